@@ -1,0 +1,28 @@
+# make play: build and start the game. make test: install test packages, build, run every test.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: play build test deps bench clean
+
+play: build
+	./$(BUILD)/dukalo
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) --target dukalo -j $(JOBS)
+
+deps:
+	sh tools/test-deps
+
+test: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_BENCH=ON
+	cmake --build $(BUILD) --target dukalo_bench -j $(JOBS)
+	./$(BUILD)/dukalo_bench
+
+clean:
+	rm -rf $(BUILD) build-asan

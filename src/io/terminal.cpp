@@ -1,0 +1,121 @@
+#include "io/terminal.hpp"
+
+#include "io/console.hpp"
+
+namespace {
+
+TerminalState state{false, false};
+
+constexpr int32_t LIST_BUDGET = 79;
+constexpr int32_t LINE_CAPACITY = 256;
+// A pause takes at most 128 bytes, its line end included.
+constexpr int32_t PAUSE_LINE_CAPACITY = 126;
+
+void emit(const Record& record) {
+    if (state.no_advance_pending) {
+        console_put(record.bytes, record.length);
+    } else {
+        if (state.wrote_since_read) {
+            console_put("\r\n");
+        }
+        if (record.length > 1) {
+            console_put(record.bytes + 1, record.length - 1);
+        }
+    }
+    state.wrote_since_read = true;
+    state.no_advance_pending = record.no_advance;
+}
+
+void start_list_record(Record& record, int32_t& budget) {
+    begin_record(record);
+    append_text(record, " ");
+    budget = LIST_BUDGET;
+}
+
+[[noreturn]] void end_of_input() {
+    console_error_report("F6501", "READ", "CON", "end of file encountered");
+}
+
+}  // namespace
+
+const TerminalState& terminal_state() { return state; }
+
+void terminal_reset() { state = TerminalState{false, false}; }
+
+void write_record(Layout layout) {
+    Record record;
+    build_record(layout, record);
+    emit(record);
+}
+
+void write_list(Layout items) {
+    Record record;
+    int32_t budget = 0;
+    start_list_record(record, budget);
+    bool after_integer = false;
+    for (const Edit& item : items) {
+        if (item.kind == Edit::I) {
+            // Integers take 11 columns, 12 after another integer: the extra one separates them.
+            const int32_t width = after_integer ? 12 : 11;
+            append_integer(record, width, item.value);
+            budget -= width;
+            after_integer = true;
+            continue;
+        }
+        Text rest = item.text;
+        while (rest.length >= budget) {
+            append_text(record, Text(rest.bytes, budget));
+            rest = Text(rest.bytes + budget, rest.length - budget);
+            emit(record);
+            start_list_record(record, budget);
+        }
+        append_text(record, rest);
+        budget -= rest.length;
+        after_integer = false;
+    }
+    emit(record);
+}
+
+void read_field(const int32_t& w, FieldRef field) {
+    if (state.wrote_since_read && !state.no_advance_pending) {
+        console_put("\r\n");
+    }
+    state.no_advance_pending = false;
+    static char line[LINE_CAPACITY];
+    const int32_t length = console_read_line(line, LINE_CAPACITY);
+    if (length < 0) {
+        end_of_input();
+    }
+    take_text(line, length, w, field);
+    state.wrote_since_read = false;
+}
+
+void pause_for_enter(Text prompt) {
+    if (state.wrote_since_read) {
+        console_put("\r\n");
+    }
+    int32_t shown = 0;
+    while (shown < prompt.length && prompt.bytes[shown] != '\0') {
+        ++shown;
+    }
+    console_put(prompt.bytes, shown);
+    console_put("\r\n");
+    static char line[PAUSE_LINE_CAPACITY];
+    int32_t length = console_read_raw_line(line, PAUSE_LINE_CAPACITY);
+    if (length < 0) {
+        end_of_input();
+    }
+    while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\t')) {
+        --length;
+    }
+    if (console_character_count(line, length) >= 2) {
+        console_run_command(line, length);
+    }
+}
+
+void end_program(int status) {
+    if (state.wrote_since_read) {
+        console_put("\r\n");
+    }
+    console_exit(status);
+}
