@@ -28,6 +28,7 @@ constexpr int32_t SEQUENCE_CAPACITY = 24;
 constexpr int32_t INPUT_CAPACITY = 4096;
 constexpr int32_t RAW_LINE_CAPACITY = 1024;
 
+int64_t write_count = 0;
 int in_fd = 0;
 int out_fd = 1;
 ConsoleMode mode = ConsoleMode::UTF8;
@@ -448,9 +449,14 @@ void console_put(const char* bytes, int32_t length) {
 void console_put(Text text) { console_put(text.bytes, text.length); }
 
 void console_flush() {
-    write_all(out_fd, output, output_length);
-    output_length = 0;
+    if (output_length > 0) {
+        ++write_count;
+        write_all(out_fd, output, output_length);
+        output_length = 0;
+    }
 }
+
+int64_t console_write_count() { return write_count; }
 
 int32_t console_read_raw_line(char* line, int32_t capacity) { return next_line(line, capacity); }
 

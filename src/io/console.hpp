@@ -21,6 +21,8 @@ void console_put(const char* bytes, int32_t length);
 void console_put(Text text);
 // Everything collected so far reaches the terminal in one write.
 void console_flush();
+// How many writes have reached the terminal: one per screen update.
+int64_t console_write_count();
 
 // One typed line without its line end, in code page 437, cut to capacity.
 // Returns the length, or -1 at the end of keyboard input.

@@ -1,0 +1,325 @@
+// The record rule, list output, edits, keyboard fields, text comparison and the pause,
+// checked on the Terminal's own bytes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "harness/capture.hpp"
+#include "io/record.hpp"
+#include "io/terminal.hpp"
+
+namespace {
+
+std::string built(Layout layout) {
+    Record record;
+    build_record(layout, record);
+    return std::string(record.bytes, static_cast<size_t>(record.length));
+}
+
+std::string field_text(FieldRef field) { return std::string(field.bytes, static_cast<size_t>(field.length)); }
+
+TEST(RecordRule, NoAdvanceRunAfterANormalRecord) {
+    Capture capture("", ConsoleMode::RAW);
+    write_record({" ", "x"});
+    write_record({" ", "a", NO_ADVANCE});
+    write_record({" ", "b", NO_ADVANCE});
+    write_record({" ", "c", NO_ADVANCE});
+    EXPECT_EQ(capture.output(), "x\r\na b c");
+    EXPECT_TRUE(terminal_state().wrote_since_read);
+    EXPECT_TRUE(terminal_state().no_advance_pending);
+}
+
+TEST(RecordRule, ListRecordAfterNoAdvanceShowsItsBlankThenAdvancesAgain) {
+    Capture capture("", ConsoleMode::RAW);
+    write_record({" ", "=", NO_ADVANCE});
+    write_list({" "});
+    write_list({"next"});
+    EXPECT_EQ(capture.output(), "=  \r\nnext");
+    EXPECT_FALSE(terminal_state().no_advance_pending);
+}
+
+TEST(RecordRule, NoAdvanceBeforeTheFirstRecordAndAfterARead) {
+    Capture capture("typed\n", ConsoleMode::RAW);
+    write_list({"first"});
+    Field<2> answer;
+    read_field(2, answer);
+    write_list({"after"});
+    write_list({"third"});
+    // The read after a finished record starts the typing on a new line.
+    EXPECT_EQ(capture.output(), "first\r\nafter\r\nthird");
+}
+
+TEST(RecordRule, ReadAfterNoAdvancePromptEmitsNothing) {
+    Capture capture("7\n", ConsoleMode::RAW);
+    write_record({" ", ">", NO_ADVANCE});
+    Field<3> move;
+    read_field(2, move);
+    EXPECT_EQ(capture.output(), ">");
+    EXPECT_FALSE(terminal_state().wrote_since_read);
+    EXPECT_FALSE(terminal_state().no_advance_pending);
+}
+
+TEST(RecordRule, EndOfProgramAddsCrLfOnlyAfterOutput) {
+    EXPECT_EXIT(
+        {
+            Capture capture("", ConsoleMode::RAW);
+            write_list({"bye"});
+            const std::string bytes = capture.output();
+            end_program(bytes == "bye" ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+struct EditCase {
+    const char* name;
+    std::string got;
+    std::string expected;
+};
+
+TEST(Edits, IntegerAndTextEdits) {
+    const EditCase cases[] = {
+        {"I2 of 9", built({iw(2, 9)}), " 9"},
+        {"I2 of -9", built({iw(2, -9)}), "-9"},
+        {"I2 of 0", built({iw(2, 0)}), " 0"},
+        {"I2 of -10", built({iw(2, -10)}), "**"},
+        {"I3 of 7", built({iw(3, 7)}), "  7"},
+        {"I4 of -999", built({iw(4, -999)}), "-999"},
+        {"I4 of 10000", built({iw(4, 10000)}), "****"},
+        {"I11 of the smallest", built({iw(11, INT32_MIN)}), "-2147483648"},
+        {"A15 of 19 characters", built({aw(15, "abcdefghijklmnopqrs")}), "abcdefghijklmno"},
+        {"A20 of 30 characters", built({aw(20, padded<30>("(Cista slucajnost !)"))}), "(Cista slucajnost !)"},
+        {"A8 of 3 characters", built({aw(8, "abc")}), "     abc"},
+        {"A8 of 8 characters", built({aw(8, "TI      ")}), "TI      "},
+        {"literals joined", built({" ", ESC "[0m", ":", iw(4, 12)}), " \x1b[0m:  12"},
+        {"zero bytes kept", built({aw(3, Text("\0\0\0", 3))}), std::string(3, '\0')},
+    };
+    for (const EditCase& c : cases) {
+        EXPECT_EQ(c.got, c.expected) << c.name;
+    }
+    Record record;
+    build_record({" ", "x", NO_ADVANCE}, record);
+    EXPECT_TRUE(record.no_advance);
+    build_record({" ", "x"}, record);
+    EXPECT_FALSE(record.no_advance);
+}
+
+TEST(ListOutput, ItemsJoinAndSplitAtTheBudget) {
+    const std::string thirty(30, 'k');
+    const std::string text87 = std::string(79, 'a') + std::string(8, 'b');
+    const std::string text79(79, 'c');
+    struct Case {
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {"three items in one record", "\x1b[1;31m" + thirty + "\x1b[0;33m"},
+        {"87 characters", std::string(79, 'a') + "\r\n" + std::string(8, 'b')},
+        {"exactly the budget leaves an empty line", text79 + "\r\n"},
+        {"two integers", std::string(10, ' ') + "3" + std::string(11, ' ') + "7"},
+        {"integer after text", "ab" + std::string(9, ' ') + "-5"},
+    };
+    std::string outputs[5];
+    {
+        Capture capture("", ConsoleMode::RAW);
+        write_list({ESC "[1;31m", Text(thirty.data(), 30), ESC "[0;33m"});
+        outputs[0] = capture.output();
+    }
+    {
+        Capture capture("", ConsoleMode::RAW);
+        write_list({Text(text87.data(), 87)});
+        outputs[1] = capture.output();
+    }
+    {
+        Capture capture("", ConsoleMode::RAW);
+        write_list({Text(text79.data(), 79)});
+        outputs[2] = capture.output();
+    }
+    {
+        Capture capture("", ConsoleMode::RAW);
+        write_list({number(3), number(7)});
+        outputs[3] = capture.output();
+    }
+    {
+        Capture capture("", ConsoleMode::RAW);
+        write_list({"ab", number(-5)});
+        outputs[4] = capture.output();
+    }
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(outputs[k], cases[k].expected) << cases[k].name;
+    }
+}
+
+TEST(ReadField, TypedLinesIntoFields) {
+    struct Case {
+        int32_t w;
+        int32_t length;
+        const char* typed;
+        std::string expected;
+    } cases[] = {
+        {2, 3, "5", "5  "},
+        {2, 3, "-3x", "-3 "},
+        {2, 3, "12345", "12 "},
+        {1, 2, "da", "d "},
+        {2, 2, "", "  "},
+        {2, 2, "a x", "a "},
+        {8, 8, "Tomislavovic", "Tomislav"},
+        {8, 8, "  Ana", "  Ana   "},
+        {8, 8, "J\xC3\xBCrgen", "J\x81rgen  "},      // ü is byte 129
+        {8, 8, "\xC5\xBD" "ana \xE2\x99\xA5", "?ana \x03  "},  // Ž has no form; ♥ is byte 3
+        {2, 2, "ab\r", "ab"},
+    };
+    for (const auto& c : cases) {
+        Capture capture(std::string(c.typed) + "\n");
+        char bytes[8];
+        FieldRef field(bytes, c.length);
+        read_field(c.w, field);
+        EXPECT_EQ(field_text(field), c.expected) << "typed: " << c.typed;
+    }
+}
+
+TEST(ReadField, EveryReadTakesAFreshLine) {
+    Capture capture("abc\nxy\n");
+    Field<2> first;
+    Field<2> second;
+    read_field(2, first);
+    read_field(2, second);
+    EXPECT_EQ(field_text(first), "ab");
+    EXPECT_EQ(field_text(second), "xy");
+}
+
+TEST(ReadField, EndOfInputEndsWithTheErrorReport) {
+    EXPECT_EXIT(
+        {
+            Capture capture("");
+            Field<2> answer;
+            read_field(2, answer);
+        },
+        ::testing::ExitedWithCode(1), "\nrun-time error F6501: READ\\(CON\\)\n- ");
+}
+
+TEST(TextEqual, ShorterTextCountsAsBlankPadded) {
+    static constexpr Field<8> NAME = padded<8>("TI");
+    struct Case {
+        Text a;
+        Text b;
+        bool equal;
+    } cases[] = {
+        {"a", "a ", true},  {"a ", "a", true},   {"a", "ax", false}, {"a", " a", false},
+        {"a", "A", false},  {"", "  ", true},    {"a", "a\t", false}, {"a", Text("a\0", 2), false},
+        {"TI", NAME, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_equal(c.a, c.b), c.equal)
+            << "'" << std::string(c.a.bytes, size_t(c.a.length)) << "' vs '" << std::string(c.b.bytes, size_t(c.b.length)) << "'";
+    }
+}
+
+class Pause : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dukalo-pause-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        log_ = dir_ + "/ran";
+        interpreter_ = dir_ + "/interpreter";
+        std::ofstream script(interpreter_);
+        script << "#!/bin/sh\nprintf '%s|' \"$@\" >> '" << log_ << "'\n";
+        script.close();
+        chmod(interpreter_.c_str(), 0755);
+    }
+    void TearDown() override {
+        unsetenv("COMSPEC");
+        std::remove(log_.c_str());
+        std::remove(interpreter_.c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string ran() const {
+        std::ifstream in(log_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string dir_, log_, interpreter_;
+};
+
+TEST_F(Pause, PromptFramedByLineEndsAndFlagsKept) {
+    Capture capture("\n", ConsoleMode::RAW);
+    write_record({" ", "x", NO_ADVANCE});
+    pause_for_enter(Text("Press\0hidden", 12));
+    EXPECT_EQ(capture.output(), "x\r\nPress\r\n");
+    EXPECT_TRUE(terminal_state().wrote_since_read);
+    EXPECT_TRUE(terminal_state().no_advance_pending);
+}
+
+TEST_F(Pause, ShortAnswersRunNothingLongerOnesRunThroughTheInterpreter) {
+    setenv("COMSPEC", interpreter_.c_str(), 1);
+    {
+        Capture capture("x\n   \n\n");
+        pause_for_enter("?");
+        pause_for_enter("?");
+        pause_for_enter("?");
+    }
+    EXPECT_EQ(ran(), "");
+    {
+        Capture capture(" echo hi  \t\nab\n");
+        pause_for_enter("?");
+        pause_for_enter("?");
+    }
+    EXPECT_EQ(ran(), "-c| echo hi|-c|ab|");
+}
+
+TEST_F(Pause, WithoutAnInterpreterTheCommandIsSkipped) {
+    unsetenv("COMSPEC");
+    Capture capture("ls -l\nab\n");
+    pause_for_enter("?");
+    setenv("COMSPEC", (dir_ + "/missing").c_str(), 1);
+    pause_for_enter("?");
+    EXPECT_EQ(ran(), "");
+    EXPECT_NE(capture.output().find('?'), std::string::npos);
+}
+
+TEST(RecordParse, IntegerFields) {
+    struct Case {
+        const char* field;
+        bool good;
+        int32_t value;
+    } cases[] = {
+        {"  -5", true, -5}, {"-5  ", true, -5}, {" - 5", true, -5}, {"    ", true, 0}, {"", true, 0},
+        {"\t7\t ", true, 7}, {"+12", true, 12}, {"12ab", false, 0}, {"7x", false, 0}, {"--5", false, 0},
+        {"-", false, 0},     {"5-", false, 0},  {"99999999999", false, 0}, {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t value = 1234;
+        const std::string text(c.field);
+        const bool good = parse_record(text.data(), int32_t(text.size()), {read_iw(int32_t(text.size()), value)});
+        EXPECT_EQ(good, c.good) << "'" << c.field << "'";
+        if (c.good) {
+            EXPECT_EQ(value, c.value) << "'" << c.field << "'";
+        }
+    }
+}
+
+TEST(RecordParse, CommaEndsAFieldAndFieldsStopAtTheEnd) {
+    const std::string text = "12,34 abc";
+    int32_t first = 0;
+    int32_t second = 0;
+    Field<3> name;
+    Field<4> missing;
+    EXPECT_TRUE(parse_record(text.data(), int32_t(text.size()),
+                             {read_iw(4, first), read_iw(3, second), read_aw(3, name), read_aw(4, missing)}));
+    EXPECT_EQ(first, 12);
+    EXPECT_EQ(second, 34);
+    EXPECT_EQ(field_text(name), "abc");
+    EXPECT_EQ(field_text(missing), "    ");
+    Field<79> title;
+    const std::string sixty(60, 'x');
+    parse_record(sixty.data(), 60, {read_aw(80, title)});
+    EXPECT_EQ(field_text(title), std::string(59, 'x') + std::string(20, ' '));
+}
+
+}  // namespace
