@@ -1,0 +1,265 @@
+#include "harness/pty.hpp"
+
+#include <fcntl.h>
+#include <glob.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ms_left(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+void set_var(std::vector<std::string>& env, const std::string& name, const std::string& value) {
+    std::string prefix = name + "=";
+    std::erase_if(env, [&](const std::string& e) { return e.compare(0, prefix.size(), prefix) == 0; });
+    if (value != ENV_UNSET) env.push_back(prefix + value);
+}
+
+const std::string* get_var(const std::vector<std::string>& env, const std::string& name) {
+    std::string prefix = name + "=";
+    for (const auto& e : env) {
+        if (e.compare(0, prefix.size(), prefix) == 0) return &e;
+    }
+    return nullptr;
+}
+
+int decode_status(int st) {
+    if (WIFEXITED(st)) return WEXITSTATUS(st);
+    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+    return -1;
+}
+
+void child_fail(const char* what) {
+    const char* err = std::strerror(errno);
+    ssize_t ignored = write(STDERR_FILENO, what, std::strlen(what));
+    ignored = write(STDERR_FILENO, ": ", 2);
+    ignored = write(STDERR_FILENO, err, std::strlen(err));
+    ignored = write(STDERR_FILENO, "\r\n", 2);
+    (void)ignored;
+    _exit(127);
+}
+
+}  // namespace
+
+std::string faketime_library() {
+    glob_t g{};
+    std::string found;
+    if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &g) == 0 && g.gl_pathc > 0) found = g.gl_pathv[0];
+    globfree(&g);
+    if (found.empty() && access("/usr/lib/faketime/libfaketime.so.1", R_OK) == 0) found = "/usr/lib/faketime/libfaketime.so.1";
+    return found;
+}
+
+Session::Session(const std::string& binary, const Options& options) {
+    // Everything the child needs is built here: after fork it only calls
+    // async-signal-safe functions.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    set_var(env, "TERM", "xterm");
+    set_var(env, "COLUMNS", ENV_UNSET);
+    set_var(env, "LINES", ENV_UNSET);
+    if (!options.faketime.empty()) {
+        std::string lib = faketime_library();
+        if (lib.empty()) throw std::runtime_error("libfaketime.so.1 not found (install the faketime package)");
+        const std::string* preload = get_var(env, "LD_PRELOAD");
+        std::string value = lib;
+        if (preload != nullptr) value += ":" + preload->substr(std::strlen("LD_PRELOAD="));
+        set_var(env, "LD_PRELOAD", value);
+        set_var(env, "FAKETIME", options.faketime);
+        // Programs the child starts keep the same running clock.
+        set_var(env, "FAKETIME_DONT_RESET", "1");
+        // A sanitized build refuses to start with a preload ahead of its runtime.
+        const std::string* asan = get_var(env, "ASAN_OPTIONS");
+        std::string asan_value = asan == nullptr ? "" : asan->substr(std::strlen("ASAN_OPTIONS=")) + ":";
+        set_var(env, "ASAN_OPTIONS", asan_value + "verify_asan_link_order=0");
+    }
+    for (const auto& [name, value] : options.env) set_var(env, name, value);
+
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args_store;
+    args_store.push_back(binary);
+    for (const auto& a : options.args) args_store.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : args_store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
+
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno));
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) ::signal(sig, SIG_DFL);
+        if (cwd != nullptr && chdir(cwd) != 0) child_fail("chdir");
+        execve(argv[0], argv.data(), envp.data());
+        child_fail(argv[0]);
+    }
+    pid_ = pid;
+    master_ = master;
+    // Later children must not hold this terminal open.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+Session::~Session() {
+    if (!reaped_) {
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        int st = 0;
+        while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (master_ >= 0) close(master_);
+}
+
+bool Session::read_some(int timeout_ms) {
+    if (eof_) {
+        // Nothing more can arrive; only let the time pass.
+        if (timeout_ms > 0) poll(nullptr, 0, timeout_ms);
+        return false;
+    }
+    pollfd p{master_, POLLIN, 0};
+    int r = poll(&p, 1, timeout_ms);
+    if (r <= 0) return false;
+    bool got = false;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n > 0) {
+            std::string_view chunk(buf, static_cast<std::size_t>(n));
+            output_ += chunk;
+            screen_.feed(chunk);
+            got = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        eof_ = true;  // EIO: every holder of the terminal's other side has gone
+        break;
+    }
+    return got;
+}
+
+void Session::send(std::string_view raw) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(5000);
+    while (!raw.empty() && !eof_) {
+        ssize_t n = write(master_, raw.data(), raw.size());
+        if (n > 0) {
+            raw.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+        int left = ms_left(deadline);
+        if (left == 0) return;
+        // Keep draining output so a child blocked on writing can go on reading.
+        pollfd p{master_, POLLIN | POLLOUT, 0};
+        if (poll(&p, 1, left < 10 ? left : 10) > 0 && (p.revents & POLLIN) != 0) read_some(0);
+    }
+}
+
+void Session::type(std::string_view line) {
+    std::string s(line);
+    s += '\r';
+    send(s);
+}
+
+bool Session::wait_for(std::function<bool(const Screen&)> pred, int timeout_ms) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        read_some(0);
+        if (pred(screen_)) return true;
+        int left = ms_left(deadline);
+        if (left == 0 || eof_) return false;
+        read_some(left);
+    }
+}
+
+bool Session::wait_for_text(std::string_view text, int timeout_ms) {
+    return wait_for([text](const Screen& s) { return s.contains(text); }, timeout_ms);
+}
+
+void Session::pump(int ms) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    int left;
+    do {
+        left = ms_left(deadline);
+        read_some(left);
+    } while (left > 0);
+}
+
+int Session::wait_exit(int timeout_ms) {
+    if (reaped_) return status_;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int st = 0;
+        pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            reaped_ = true;
+            status_ = decode_status(st);
+            while (read_some(0)) {
+            }
+            return status_;
+        }
+        int left = ms_left(deadline);
+        if (left == 0) {
+            reap_now_or_kill();
+            return status_;
+        }
+        read_some(left < 10 ? left : 10);
+    }
+}
+
+void Session::reap_now_or_kill() {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    int st = 0;
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+    while (read_some(0)) {
+    }
+    reaped_ = true;
+    status_ = -1;
+}
+
+void Session::signal(int sig) {
+    if (!reaped_) kill(pid_, sig);
+}
+
+std::string make_temp_dir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dukalo-XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
+    return templ;
+}
+
+TempDir::TempDir() : path_(make_temp_dir()) {}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}

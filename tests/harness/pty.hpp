@@ -1,0 +1,79 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "harness/screen.hpp"
+
+// Value of an Options::env entry that removes the variable instead of setting it.
+inline constexpr const char* ENV_UNSET = "\x01UNSET";
+
+struct Options {
+    std::string cwd;                                          // empty: the test's own
+    std::vector<std::pair<std::string, std::string>> env;     // set, or remove with ENV_UNSET
+    std::string faketime;                                     // e.g. "@2026-12-23 10:00:07"
+    std::vector<std::string> args;                            // after argv[0]
+};
+
+// Path of libfaketime.so.1, or empty when it is not installed.
+std::string faketime_library();
+
+// One program run in a pseudo-terminal of 25 x 80, its output rendered on a
+// Screen. The line discipline is left as the kernel sets it up (echo,
+// canonical lines, CR to NL on input), so typing behaves as at a console;
+// text typed before the program reads is echoed at once, as on a real one.
+// Every wait is bounded; the destructor kills and reaps a child still running.
+class Session {
+public:
+    Session(const std::string& binary, const Options& options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void type(std::string_view line);  // the line, then Enter ("\r")
+    void send(std::string_view raw);   // raw bytes, e.g. "\x04" for end of input
+
+    bool wait_for_text(std::string_view text, int timeout_ms = 5000);
+    bool wait_for(std::function<bool(const Screen&)> pred, int timeout_ms = 5000);
+    void pump(int ms);
+    // Exit status 0..255, 128 + signal when killed, -1 on timeout (the child is then killed).
+    int wait_exit(int timeout_ms = 10000);
+    void signal(int sig);
+
+    const Screen& screen() const { return screen_; }
+    const std::string& output() const { return output_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    bool read_some(int timeout_ms);  // true when bytes arrived
+    void reap_now_or_kill();
+
+    Screen screen_;
+    std::string output_;
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool eof_ = false;
+    bool reaped_ = false;
+    int status_ = -1;
+};
+
+// A fresh directory under $TMPDIR (or /tmp).
+std::string make_temp_dir();
+
+// Owns a fresh temporary directory and removes it with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
