@@ -174,8 +174,14 @@ void finish_sequence(char final) {
         break;
     case 's':
     case 'u':
-        shown = p.length != 0;
-        break;
+        if (p.length != 0) {
+            shown = true;
+            break;
+        }
+        // Not every VT terminal knows the PC's save and restore; all know these.
+        sequence_length = 0;
+        out_text(final == 's' ? ESC "7" : ESC "8");
+        return;
     case 'J':
         if (!numeric) {
             shown = true;
@@ -193,19 +199,20 @@ void finish_sequence(char final) {
     case 'l': {
         const bool prefixed = p.length > 0 && (p.bytes[0] == '=' || p.bytes[0] == '?');
         const Parameters value{p.bytes + (prefixed ? 1 : 0), p.length - (prefixed ? 1 : 0)};
-        const int32_t mode_number = numeric || prefixed ? single_number(value) : -1;
-        if (!all_numeric(value) || mode_number < 0) {
-            shown = true;
-        } else {
+        const int32_t mode_number = all_numeric(value) ? single_number(value) : -1;
+        const bool text_mode = (mode_number >= 0 && mode_number <= 6) || (mode_number >= 13 && mode_number <= 19);
+        if (text_mode) {
+            // A change of text mode clears the PC screen.
             sequence_length = 0;
-            if (final == 'h' && (mode_number <= 6 || (mode_number >= 13 && mode_number <= 19))) {
-                // A change of text mode clears the PC screen.
-                out_clear_screen();
-            } else if (mode_number == 7) {
-                out_text(final == 'h' ? ESC "[?7h" : ESC "[?7l");
-            }
+            out_clear_screen();
             return;
         }
+        if (mode_number == 7) {
+            sequence_length = 0;
+            out_text(final == 'h' ? ESC "[?7h" : ESC "[?7l");
+            return;
+        }
+        shown = true;
         break;
     }
     default:
@@ -214,6 +221,7 @@ void finish_sequence(char final) {
     }
     if (shown) {
         out_sequence_as_text();
+        out_character(static_cast<unsigned char>(final));
     } else {
         for (int32_t k = 0; k < sequence_length; ++k) {
             out_byte(sequence[k]);

@@ -109,12 +109,12 @@ void Screen::feed(std::string_view bytes) {
         case Scan::TEXT:
             if (b == 0x1B) {
                 pending_.assign(1, ch);
-                scan_ = Scan::ESC;
+                scan_ = Scan::ESCAPE;
             } else {
                 out += ch;
             }
             break;
-        case Scan::ESC:
+        case Scan::ESCAPE:
             if (b == '[') {
                 pending_ += ch;
                 scan_ = Scan::CSI;
@@ -138,7 +138,7 @@ void Screen::feed(std::string_view bytes) {
                 pending_.clear();
                 if (b == 0x1B) {
                     pending_.assign(1, ch);
-                    scan_ = Scan::ESC;
+                    scan_ = Scan::ESCAPE;
                 } else {
                     out += ch;
                     scan_ = Scan::TEXT;

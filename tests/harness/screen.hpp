@@ -52,6 +52,6 @@ private:
     VTerm* vt_;
     VTermScreen* screen_;
     // Escape-sequence scanner state for the conceal rewrite (see feed()).
-    enum class Scan { TEXT, ESC, CSI } scan_ = Scan::TEXT;
+    enum class Scan { TEXT, ESCAPE, CSI } scan_ = Scan::TEXT;
     std::string pending_;
 };

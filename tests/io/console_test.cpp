@@ -1,0 +1,143 @@
+// The console layer as the user sees it: the Terminal's records rendered by a real
+// terminal emulator.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness/capture.hpp"
+#include "harness/screen.hpp"
+#include "io/terminal.hpp"
+
+namespace {
+
+std::string rendered_row(const std::string& bytes, int row, Screen& screen) {
+    screen.feed(bytes);
+    return screen.row_text(row);
+}
+
+TEST(Console, CodePage437ShowsAsItsGlyphs) {
+    Capture capture;
+    write_list({"\x03\x02\xCD\xC4\xB3\xC2\xC1\x81\x7F\x01"});
+    Screen screen;
+    screen.feed(capture.output());
+    EXPECT_EQ(screen.text(1, 1, 10), "♥☻═─│┬┴ü⌂☺");
+}
+
+TEST(Console, ControlBytesStillControl) {
+    Capture capture;
+    write_list({"ab\rX\tT\bY"});
+    Screen screen;
+    screen.feed(capture.output());
+    // CR returns to column 1, TAB goes to column 9, BS steps back over the T.
+    EXPECT_EQ(screen.text(1, 1, 10), "Xb      Y ");
+}
+
+TEST(Console, ZeroByteIsABlankCell) {
+    Capture capture;
+    write_list({"#########"});
+    write_record({" ", ESC "[1;1HA", Text("\0\0\0", 3), "B"});
+    Screen screen;
+    screen.feed(capture.output());
+    EXPECT_EQ(screen.text(1, 1, 6), "A   B#");
+}
+
+TEST(Console, ModeChangesAndEraseClearAndHome) {
+    for (const char* clear : {ESC "[=1h", ESC "[=3h", ESC "[2J"}) {
+        Capture capture;
+        write_list({"old text"});
+        write_record({" ", ESC "[10;10Hmore"});
+        write_record({" ", Text(clear, int32_t(std::char_traits<char>::length(clear))), "new", NO_ADVANCE});
+        Screen screen;
+        screen.feed(capture.output());
+        EXPECT_FALSE(screen.contains("old")) << clear;
+        EXPECT_FALSE(screen.contains("more")) << clear;
+        // The clear lands after the record's line advance, so the text starts at the top left.
+        EXPECT_EQ(screen.text(1, 1, 3), "new") << clear << "\n" << screen.dump();
+    }
+}
+
+TEST(Console, KnownSequencesAreObeyed) {
+    Capture capture;
+    write_record({" ", ESC "[5;10HA" ESC "[2BB" ESC "[1AC" ESC "[3CD" ESC "[2DE" ESC "[sF" ESC "[1;1f" ESC "[uG"});
+    write_record({" ", ESC "[12;1H" ESC "[1;31;5;7mR" ESC "[0;43mY" ESC "[8mZ" ESC "[0m" ESC "[K"});
+    Screen screen;
+    screen.feed(capture.output());
+    EXPECT_EQ(screen.text(5, 10, 1), "A");
+    EXPECT_EQ(screen.text(7, 11, 1), "B");
+    EXPECT_EQ(screen.text(6, 12, 1), "C");
+    // E two columns left of the cursor after D; F at the saved place, then G over it after the restore.
+    EXPECT_EQ(screen.text(6, 15, 2), "EG");
+    const Cell r = screen.cell(12, 1);
+    EXPECT_TRUE(r.bold && r.blink && r.reverse);
+    EXPECT_EQ(r.fg, 1);
+    EXPECT_EQ(screen.cell(12, 2).bg, 3);
+    EXPECT_TRUE(screen.cell(12, 3).conceal);
+}
+
+TEST(Console, ForeignSequencesAreShownNotObeyed) {
+    struct Case {
+        const char* sequence;
+        const char* shown;
+    } cases[] = {
+        {ESC "[6n", "←[6n"},          // a status report would answer into the keyboard
+        {ESC "[?25l", "←[?25l"},      // hiding the cursor
+        {ESC "[20h", "←[20h"},        // line feed mode
+        {ESC "]0;title\x07", "←]0;title"},
+        {ESC "[38;5;1m", "←[38;5;1m"},
+        {ESC "[3q", "←[3q"},
+        {ESC "(0", "←(0"},
+        {ESC "[1;2;3;4;5;6;7;8;9;10;11;12;13H", "←[1;2;3;4;5;6;7;8;9;10;11;"},
+    };
+    for (const auto& c : cases) {
+        Capture capture;
+        write_record({" ", "<", Text(c.sequence, int32_t(std::char_traits<char>::length(c.sequence))), ">"});
+        Screen screen;
+        const std::string row = rendered_row(capture.output(), 1, screen);
+        EXPECT_EQ(row.rfind(std::string("<") + c.shown, 0), 0u) << c.sequence << "\n" << screen.dump();
+        EXPECT_EQ(screen.cursor_row(), 1) << c.sequence;
+    }
+}
+
+TEST(Console, UnknownRenditionIsShown) {
+    Capture capture;
+    write_record({" ", ESC "[1;31mR" ESC "[9mS"});
+    Screen screen;
+    screen.feed(capture.output());
+    EXPECT_EQ(screen.text(1, 1, 5), "R←[9m");
+    EXPECT_FALSE(screen.cell(1, 2).underline);
+}
+
+TEST(Console, SequenceBrokenByALineEndShowsItsText) {
+    Capture capture;
+    // The list budget cuts the item inside its sequence, as on the PC.
+    const std::string item = std::string(76, 'x') + ESC "[31m";
+    write_list({Text(item.data(), int32_t(item.size()))});
+    Screen screen;
+    screen.feed(capture.output());
+    EXPECT_EQ(screen.text(1, 76, 4), "x←[3");
+    EXPECT_EQ(screen.text(2, 1, 2), "1m");
+    EXPECT_EQ(screen.cell(2, 1).fg, -1);
+}
+
+TEST(Console, CodePage437LocaleGetsTheBytesUnchanged) {
+    Capture capture("", ConsoleMode::CP437);
+    write_list({"\x03\xCD" ESC "[1mx"});
+    EXPECT_EQ(capture.output(), "\x03\xCD" ESC "[1mx");
+}
+
+TEST(Console, OneWritePerScreenUpdate) {
+    Capture capture("a\n\n");
+    const int64_t before = console_write_count();
+    for (int k = 0; k < 200; ++k) {
+        write_record({" ", "\xCD", NO_ADVANCE});
+    }
+    write_list({" "});
+    Field<2> answer;
+    read_field(2, answer);
+    EXPECT_EQ(console_write_count() - before, 1);
+    write_list({"\xB3"});
+    pause_for_enter("?");
+    EXPECT_EQ(console_write_count() - before, 2);
+}
+
+}  // namespace
