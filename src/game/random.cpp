@@ -1,0 +1,26 @@
+#include "game/random.hpp"
+
+namespace {
+
+constexpr int32_t MULTIPLIER = 7141;
+constexpr int32_t INCREMENT = 54773;
+constexpr int32_t MODULUS = 25920;
+constexpr float DIVISOR = 25920.0f;
+
+}  // namespace
+
+float random_real(const int32_t& lo, const int32_t& hi, int32_t& seed)
+{
+    // Seeds 0..25919 (all the program ever passes) keep the step inside 32 bits
+    // and give the exact sequence. Any other seed is folded into 0..25919 in
+    // 64 bits, so even a stray one cannot overflow or leave the state range.
+    int64_t next = (static_cast<int64_t>(seed) * MULTIPLIER + INCREMENT) % MODULUS;
+    if (next < 0) {
+        next += MODULUS;
+    }
+    const int32_t s = static_cast<int32_t>(next);
+    const float x = static_cast<float>(s);
+    const float result = (static_cast<float>(hi - lo + 1) * x) / DIVISOR + static_cast<float>(lo);
+    seed = s;
+    return result;
+}

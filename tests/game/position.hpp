@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "game/board.hpp"
+
+// A number placed on a hand-built position: row i, column j, value v.
+struct Placed {
+    int32_t i;
+    int32_t j;
+    int32_t v;
+};
+
+// All 81 cells empty, then the given numbers placed.
+inline Board position(std::initializer_list<Placed> numbers)
+{
+    Board board{};
+    for (int32_t& c : board.cells) {
+        c = EMPTY_CELL;
+    }
+    for (const Placed& p : numbers) {
+        cell(board, p.i, p.j) = p.v;
+    }
+    return board;
+}
