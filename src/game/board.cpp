@@ -24,16 +24,6 @@ bool clashes(const Board& board, int32_t i, int32_t j, int32_t v)
 
 }  // namespace
 
-int32_t& cell(Board& board, int32_t i, int32_t j)
-{
-    return board.cells[(j - 1) * BOARD_MAX + (i - 1)];
-}
-
-const int32_t& cell(const Board& board, int32_t i, int32_t j)
-{
-    return board.cells[(j - 1) * BOARD_MAX + (i - 1)];
-}
-
 void deal_board(Board& board, const int32_t& n, int32_t& deal_seed)
 {
     // Row by row, left to right: the order fixes which Board a seed gives.

@@ -11,8 +11,11 @@ struct Board {
     int32_t cells[BOARD_MAX * BOARD_MAX];
 };
 
-int32_t& cell(Board& board, int32_t i, int32_t j);
-const int32_t& cell(const Board& board, int32_t i, int32_t j);
+// Inline: the computer's look-ahead reads cells in its innermost loops.
+inline int32_t& cell(Board& board, int32_t i, int32_t j) { return board.cells[(j - 1) * BOARD_MAX + (i - 1)]; }
+inline const int32_t& cell(const Board& board, int32_t i, int32_t j) {
+    return board.cells[(j - 1) * BOARD_MAX + (i - 1)];
+}
 
 // Deals rows and columns 1..N with distinct values per row and column, then
 // empties (1, 1) and (N, N). Advances deal_seed; the same seed and N always
