@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "control/driver_check.hpp"
 #include "io/record.hpp"
 #include "io/terminal.hpp"
+#include "screens/title_screen.hpp"
 
 namespace {
 
@@ -70,8 +72,10 @@ void ask_player_name() {
 }  // namespace
 
 void run_program() {
+    check_display_driver();
     for (;;) {
         write_list({ESC "[=3h" ESC "[0m"});
+        show_title_screen();
         if (!choose_board_size()) {
             exit_screen();
         }

@@ -294,8 +294,9 @@ void on_signal(int number) {
     }
     write_all(out_fd, "\r\n", 2);
     restore_keyboard();
-    signal(number, SIG_DFL);
-    raise(number);
+    // Die of the same signal, so that the parent sees the usual status.
+    (void)signal(number, SIG_DFL);
+    (void)raise(number);
 }
 
 void read_more() {

@@ -1,0 +1,84 @@
+#pragma once
+// Record files: sequential text files read and written one record (one line) at a
+// time through record layouts. On disk a record is its bytes followed by CR LF.
+//
+// A file opened for writing is rewritten beside itself: the first write after an
+// open, read or rewind starts a new file in the same directory holding the records
+// before the current position, and rewind or close puts it in place of the old one
+// in one step. A rewrite cut short (no space, the program killed, the machine
+// stopping) therefore leaves the old contents whole. An open with write access holds
+// an exclusive lock until close, so the read and rewrite of one process exclude
+// every other process that opens the same file.
+#include <cstdint>
+
+#include "io/record.hpp"
+
+inline constexpr int32_t FILE_NAME_CAPACITY = 512;
+inline constexpr int32_t FILE_BUFFER_CAPACITY = 4096;
+
+// Status numbers of a read or an open; the error report shows them as Fnnnn.
+inline constexpr int32_t STATUS_BAD_INTEGER = 6101;
+inline constexpr int32_t STATUS_ACCESS_REFUSED = 6414;
+inline constexpr int32_t STATUS_FILE_EXISTS = 6415;
+inline constexpr int32_t STATUS_FILE_NOT_FOUND = 6416;
+inline constexpr int32_t STATUS_WRITE_REFUSED = 6421;
+inline constexpr int32_t STATUS_NO_SPACE = 6422;
+inline constexpr int32_t STATUS_SYSTEM_ERROR = 6500;
+inline constexpr int32_t STATUS_END_OF_FILE = 6501;
+
+// One open file. Each caller owns one static instance; closed until opened.
+struct RecordFile {
+    bool is_open = false;
+    bool can_read = false;
+    bool can_write = false;
+    bool locked = false;
+    // The last transfer was a write: the next write appends instead of cutting.
+    bool writing = false;
+    // Written records go to the new file, which takes the name at rewind or close.
+    bool staged = false;
+    // The new file may take the name only if no file has it by then (a first creation).
+    bool keep_existing = false;
+    int fd = -1;
+    int new_fd = -1;
+    // Byte offset of the next record (in the new file while one is being written).
+    int64_t position = 0;
+    // Where the data ends: the size less the Ctrl-Z bytes at the very end.
+    int64_t data_end = 0;
+    bool data_end_known = false;
+    int64_t buffer_offset = 0;
+    int32_t buffer_length = 0;
+    char buffer[FILE_BUFFER_CAPACITY] = {};
+    // The path, NUL-terminated for the system; name_length excludes the NUL.
+    char name[FILE_NAME_CAPACITY + 1] = {};
+    int32_t name_length = 0;
+    char new_name[FILE_NAME_CAPACITY + 16] = {};
+};
+
+enum ReadReturns : uint8_t {
+    RETURN_NONE,           // every outcome but a record read ends the program
+    RETURN_END,            // the end of the file comes back as -1
+    RETURN_END_AND_ERROR,  // and a bad record or a read error as its status number
+};
+
+bool file_exists(Text name);
+
+// Opens for reading and writing, else reading only, else writing only, at the first record.
+void open_existing(RecordFile& file, Text name);
+// True with status 0 when open; false with a positive status, nothing open.
+bool open_existing(RecordFile& file, Text name, int32_t& status);
+
+// A new, empty file, open for writing at its start; an existing file is an error.
+void create_file(RecordFile& file, Text name);
+// A new file that appears under the name, whole, at close; if a file of that name has
+// appeared by then (another process created it first), that one is kept and the
+// records written here are dropped.
+void create_missing_file(RecordFile& file, Text name);
+
+// 0 when a record was read and parsed; -1 at the end of the file; a positive status
+// for a bad integer field or a read error. Outcomes the caller did not ask to have
+// returned end the program with the error report.
+int32_t read_record(RecordFile& file, ReadLayout layout, ReadReturns returns);
+void write_file_record(RecordFile& file, Layout layout);
+void rewind_file(RecordFile& file);
+// Puts a rewrite in place and ends the connection; a file not open is left alone.
+void close_file(RecordFile& file);

@@ -1,0 +1,79 @@
+#include "scores/high_scores.hpp"
+
+#include "io/record_file.hpp"
+#include "io/terminal.hpp"
+#include "scores/score_file.hpp"
+
+namespace {
+
+constexpr int32_t SHOWN_RECORDS = 25;
+
+// In front of the first strictly smaller score, so equal scores keep their places ahead.
+void insert_result(ScoreTable& table, const int32_t& player_points, const int32_t& n, const Field<8>& player_name) {
+    const int32_t column = n - SMALLEST_BOARD;
+    if (column < 0 || column >= SCORE_COLUMNS) {
+        return;
+    }
+    ScoreEntry(&entries)[SCORE_RANKS] = table.entries[column];
+    for (int32_t i = 0; i < SCORE_RANKS; ++i) {
+        if (entries[i].score < player_points) {
+            for (int32_t k = SCORE_RANKS - 1; k > i; --k) {
+                entries[k] = entries[k - 1];
+            }
+            entries[i] = ScoreEntry{player_name, player_points};
+            return;
+        }
+    }
+}
+
+// Shows the file's records in green; true when all 25 were there.
+bool show_records(RecordFile& file) {
+    write_list({ESC "[32m"});
+    for (int32_t k = 1; k <= SHOWN_RECORDS; ++k) {
+        Field<79> line;
+        if (read_record(file, {read_aw(79, line)}, RETURN_END_AND_ERROR) != 0) {
+            return false;
+        }
+        write_record({" ", aw(77, line), NO_ADVANCE});
+        if (k < SHOWN_RECORDS) {
+            write_record({" "});
+        } else {
+            write_record({" ", ESC "[24;2H"});
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void update_high_scores(const int32_t& player_points, const int32_t& n, const Field<8>& player_name,
+                        const int32_t& computer_points) {
+    static RecordFile file;
+    static ScoreTable table;
+    write_list({ESC "[=3h" ESC "[0m"});
+    if (!file_exists(SCORE_FILE_NAME)) {
+        create_score_file();
+    }
+    bool readable = true;
+    if (computer_points < player_points) {
+        open_existing(file, SCORE_FILE_NAME);
+        readable = load_score_table(file, table);
+        if (readable) {
+            insert_result(table, player_points, n, player_name);
+            save_score_table(file, table);
+            close_file(file);
+        }
+    }
+    if (readable) {
+        open_existing(file, SCORE_FILE_NAME);
+        const bool whole = show_records(file);
+        // Closed before the wait: the open holds the file's lock, and another game's
+        // update must not wait for this player's Enter.
+        close_file(file);
+        if (whole) {
+            pause_for_enter(ESC "[1;33m Pritisni ENTER..." ESC "[1A" ESC "[8m");
+        }
+    }
+    write_list({ESC "[0m" ESC "[2J"});
+    close_file(file);
+}

@@ -1,0 +1,99 @@
+#include "scores/score_file.hpp"
+
+namespace {
+
+// Box characters of code page 437.
+#define HORIZONTAL "\xC4"
+#define DOWN_TEE "\xC2"
+#define UP_TEE "\xC1"
+#define SMILE "\x02"
+
+#define RULE_17 HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL \
+    HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL
+#define RULE_18 RULE_17 HORIZONTAL
+#define RULE_19 RULE_18 HORIZONTAL
+
+constexpr char DEFAULT_TITLE[] = SMILE "                D U K A L O   I   V E N T I R - T O P  8 0               " SMILE;
+constexpr char DEFAULT_HEADINGS[] = "       6 x 6              7 x 7              8 x 8              9 x 9";
+constexpr char DEFAULT_TOP_RULE[] = RULE_17 DOWN_TEE RULE_18 DOWN_TEE RULE_18 DOWN_TEE RULE_19;
+constexpr char CLOSING_RULE[] = RULE_17 UP_TEE RULE_18 UP_TEE RULE_18 UP_TEE RULE_19;
+// The closing rule is always written in its 79-character form.
+constexpr Field<79> CLOSING_RULE_FIELD = padded<79>(CLOSING_RULE);
+constexpr Field<8> DEFAULT_NAME = padded<8>("    T&K");
+constexpr int32_t DEFAULT_SCORE = -999;
+
+static_assert(sizeof DEFAULT_TITLE - 1 == 75);
+static_assert(sizeof DEFAULT_HEADINGS - 1 == 69);
+static_assert(sizeof DEFAULT_TOP_RULE - 1 == 75 && sizeof CLOSING_RULE - 1 == 75);
+
+// Rank k, a dot, name, blank, score, for each column; " │ " (byte 179) between columns.
+void write_score_row(RecordFile& file, int32_t k, const ScoreEntry (&row)[SCORE_COLUMNS]) {
+    write_file_record(file, {" ", iw(2, k), ".", row[0].name, " ", iw(4, row[0].score), " \xB3 ",  //
+                             iw(2, k), ".", row[1].name, " ", iw(4, row[1].score), " \xB3 ",      //
+                             iw(2, k), ".", row[2].name, " ", iw(4, row[2].score), " \xB3 ",      //
+                             iw(2, k), ".", row[3].name, " ", iw(4, row[3].score)});
+}
+
+}  // namespace
+
+void create_score_file() {
+    static RecordFile file;
+    create_missing_file(file, SCORE_FILE_NAME);
+    write_file_record(file, {" ", DEFAULT_TITLE});
+    write_file_record(file, {" "});
+    write_file_record(file, {" ", DEFAULT_HEADINGS});
+    write_file_record(file, {" ", DEFAULT_TOP_RULE});
+    ScoreEntry row[SCORE_COLUMNS];
+    for (ScoreEntry& entry : row) {
+        entry = ScoreEntry{DEFAULT_NAME, DEFAULT_SCORE};
+    }
+    for (int32_t k = 1; k <= SCORE_RANKS; ++k) {
+        write_score_row(file, k, row);
+    }
+    write_file_record(file, {" ", CLOSING_RULE});
+    close_file(file);
+}
+
+bool load_score_table(RecordFile& file, ScoreTable& table) {
+    // A80 into a 79-character text takes positions 2 to 80 of the record.
+    read_record(file, {read_aw(80, table.title)}, RETURN_NONE);
+    read_record(file, {}, RETURN_NONE);
+    read_record(file, {read_aw(80, table.headings)}, RETURN_NONE);
+    read_record(file, {read_aw(80, table.top_rule)}, RETURN_NONE);
+    // The rank numbers, dots and separators are skipped unread.
+    Field<4> rank_part;
+    Field<6> separator_part;
+    Field<1> blank_part;
+    for (int32_t k = 0; k < SCORE_RANKS; ++k) {
+        ScoreEntry* row[SCORE_COLUMNS] = {&table.entries[0][k], &table.entries[1][k], &table.entries[2][k],
+                                          &table.entries[3][k]};
+        const int32_t status = read_record(file,
+                                           {read_aw(4, rank_part), read_aw(8, row[0]->name), read_aw(1, blank_part),
+                                            read_iw(4, row[0]->score),  //
+                                            read_aw(6, separator_part), read_aw(8, row[1]->name),
+                                            read_aw(1, blank_part), read_iw(4, row[1]->score),  //
+                                            read_aw(6, separator_part), read_aw(8, row[2]->name),
+                                            read_aw(1, blank_part), read_iw(4, row[2]->score),  //
+                                            read_aw(6, separator_part), read_aw(8, row[3]->name),
+                                            read_aw(1, blank_part), read_iw(4, row[3]->score)},
+                                           RETURN_END_AND_ERROR);
+        if (status != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void save_score_table(RecordFile& file, const ScoreTable& table) {
+    rewind_file(file);
+    write_file_record(file, {" ", table.title});
+    write_file_record(file, {" "});
+    write_file_record(file, {" ", table.headings});
+    write_file_record(file, {" ", table.top_rule});
+    for (int32_t k = 1; k <= SCORE_RANKS; ++k) {
+        const ScoreEntry row[SCORE_COLUMNS] = {table.entries[0][k - 1], table.entries[1][k - 1],
+                                               table.entries[2][k - 1], table.entries[3][k - 1]};
+        write_score_row(file, k, row);
+    }
+    write_file_record(file, {" ", CLOSING_RULE_FIELD});
+}

@@ -1,0 +1,275 @@
+// The start-up check for the console driver: a table of configuration files, each
+// checked in a forked child (the check ends the program when it refuses), and the
+// real program in a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "control/driver_check.hpp"
+#include "harness/capture.hpp"
+#include "harness/pty.hpp"
+#include "io/terminal.hpp"
+
+namespace {
+
+const char* const CONFIG_NAME = "c:\\config.sys";
+// The status a child ends with when the check has returned.
+constexpr int RETURNED = 77;
+
+std::string blanks(size_t count) { return std::string(count, ' '); }
+
+const std::string MISSING_FILE =
+    "Nema datoteke CONFIG.SYS !!!\r\n"
+    "(nije instaliran driver ANSI.SYS)\r\n";
+
+// The first record is one blank: the first record of the run shows it with no advance.
+const std::string MISSING_DRIVER = " \r\n"
+                                   "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!\r\n"
+                                   "U datoteku CONFIG.SYS dopisi :\r\n"
+                                   "DEVICE=C:\\DOS\\ANSI.SYS" + blanks(6) + "ako je" + blanks(2) +
+                                   "ANSI.SYS na direktoriju DOS, ili\r\n"
+                                   "DEVICE=C:\\ANSI.SYS" + blanks(10) + "ako je ANSI.SYS na ROOT-u\r\n"
+                                   "Zatim resetiraj kompjuter i ponovo pokreni igru !\r\n";
+
+struct CheckRun {
+    int status;  // RETURNED when the check passed
+    std::string output;
+};
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file << bytes;
+}
+
+// Runs the check in a child working in dir with TERM as given (nullopt: unset).
+CheckRun run_check(const std::string& dir, const std::optional<std::string>& term) {
+    Capture capture("", ConsoleMode::RAW);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork";
+        return {-1, ""};
+    }
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(90);
+        if (term) {
+            setenv("TERM", term->c_str(), 1);
+        } else {
+            unsetenv("TERM");
+        }
+        check_display_driver();
+        end_program(RETURNED);
+    }
+    int status = 0;
+    for (int waited = 0;; ++waited) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (waited >= 5000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the check did not end";
+            return {-1, capture.output()};
+        }
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    if (!WIFEXITED(status)) {
+        ADD_FAILURE() << "the check was killed by signal " << WTERMSIG(status);
+        return {-1, capture.output()};
+    }
+    return {WEXITSTATUS(status), capture.output()};
+}
+
+std::string lines(int count, const std::string& line) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += line + "\r\n";
+    return text;
+}
+
+enum class Verdict { PASSES, NO_FILE, NO_DRIVER };
+
+struct ConfigCase {
+    const char* name;
+    std::optional<std::string> contents;  // nullopt: no file
+    Verdict verdict;
+};
+
+const std::string DRIVER_LINE = "DEVICE=C:\\DOS\\ANSI.SYS";
+
+std::vector<ConfigCase> config_cases() {
+    return {
+        {"no file", std::nullopt, Verdict::NO_FILE},
+        {"empty file", "", Verdict::NO_DRIVER},
+        {"upper case", DRIVER_LINE + "\r\n", Verdict::PASSES},
+        {"lower case", "device=c:\\dos\\ansi.sys\r\n", Verdict::PASSES},
+        {"among other lines", "FILES=30\r\nBUFFERS=20\r\n" + DRIVER_LINE + "\r\nSHELL=C:\\COMMAND.COM\r\n",
+         Verdict::PASSES},
+        {"no mention", "FILES=30\r\nBUFFERS=20\r\n", Verdict::NO_DRIVER},
+        {"rem comment", "rem " + DRIVER_LINE + "\r\n", Verdict::NO_DRIVER},
+        {"REM comment", "REM " + DRIVER_LINE + "\r\n", Verdict::NO_DRIVER},
+        {"mark without a blank after it", "REMANSI\r\n", Verdict::NO_DRIVER},
+        {"comment then the driver", "REM " + DRIVER_LINE + "\r\n" + DRIVER_LINE + "\r\n", Verdict::PASSES},
+        {"Rem is no comment mark", "Rem " + DRIVER_LINE + "\r\n", Verdict::PASSES},
+        {"blank before REM", " REM " + DRIVER_LINE + "\r\n", Verdict::PASSES},
+        {"mixed case Ansi", "DEVICE=C:\\DOS\\Ansi.sys\r\n", Verdict::NO_DRIVER},
+        {"mixed case ANSi", "DEVICE=C:\\DOS\\ANSi.SYS\r\n", Verdict::NO_DRIVER},
+        {"inside a longer word", "SET MODE=TRANSIENT\r\n", Verdict::PASSES},
+        {"long line, letters inside position 80", std::string(76, 'x') + "ANSI" + std::string(20, 'y') + "\r\n",
+         Verdict::PASSES},
+        {"long line, letters across position 80", std::string(77, 'x') + "ANSI" + std::string(20, 'y') + "\r\n",
+         Verdict::NO_DRIVER},
+        {"long line, letters beyond position 80", std::string(85, 'x') + "ANSI\r\n", Verdict::NO_DRIVER},
+        {"80 characters, letters at 77", std::string(76, 'x') + "ANSI\r\n", Verdict::PASSES},
+        {"80 characters, letters from 78, the rest on the next line",
+         std::string(77, 'x') + "ANS\r\nI\r\n", Verdict::NO_DRIVER},
+        {"mention in line 1000", lines(999, "FILES=30") + DRIVER_LINE + "\r\n", Verdict::PASSES},
+        {"mention only in line 1001", lines(1000, "FILES=30") + DRIVER_LINE + "\r\n", Verdict::NO_DRIVER},
+        {"lines ended by LF alone", "FILES=30\n" + DRIVER_LINE + "\nBUFFERS=20\n", Verdict::PASSES},
+        {"last line without a line end", "FILES=30\r\n" + DRIVER_LINE, Verdict::PASSES},
+        {"after a carriage return, not in the line", "FILES=30\rANSI\r\n", Verdict::NO_DRIVER},
+    };
+}
+
+class DriverCheck : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(DriverCheck, ConfigurationFilesWithoutTerm) {
+    for (const ConfigCase& c : config_cases()) {
+        SCOPED_TRACE(c.name);
+        TempDir case_dir;
+        if (c.contents) write_file(case_dir.path() + "/" + CONFIG_NAME, *c.contents);
+        const CheckRun run = run_check(case_dir.path(), std::nullopt);
+        switch (c.verdict) {
+        case Verdict::PASSES:
+            EXPECT_EQ(run.status, RETURNED);
+            EXPECT_EQ(run.output, "");
+            break;
+        case Verdict::NO_FILE:
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.output, MISSING_FILE);
+            break;
+        case Verdict::NO_DRIVER:
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.output, MISSING_DRIVER);
+            break;
+        }
+    }
+}
+
+TEST_F(DriverCheck, MessagesAsLaidOut) {
+    const std::string second = "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!";
+    EXPECT_EQ(second.size(), 61u);
+    EXPECT_NE(MISSING_DRIVER.find("\r\n" + second + "\r\n"), std::string::npos);
+}
+
+// Only the exact name counts: other spellings of the file are not the configuration file.
+TEST_F(DriverCheck, OtherFileNamesAreNotRead) {
+    for (const char* other : {"config.sys", "CONFIG.SYS", "C:\\CONFIG.SYS"}) {
+        SCOPED_TRACE(other);
+        TempDir case_dir;
+        write_file(case_dir.path() + "/" + other, DRIVER_LINE + "\r\n");
+        const CheckRun run = run_check(case_dir.path(), std::nullopt);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, MISSING_FILE);
+    }
+}
+
+TEST_F(DriverCheck, ReadsNoFileWhenTheTerminalNamesItself) {
+    struct TermCase {
+        std::optional<std::string> term;
+        bool file_with_driver;
+        Verdict verdict;
+    };
+    const TermCase cases[] = {
+        {std::string("xterm"), false, Verdict::PASSES},
+        {std::string("linux"), false, Verdict::PASSES},
+        {std::string("vt100"), false, Verdict::PASSES},
+        {std::string(""), false, Verdict::NO_FILE},
+        {std::string("dumb"), false, Verdict::NO_FILE},
+        {std::string("dumb"), true, Verdict::PASSES},
+        {std::nullopt, true, Verdict::PASSES},
+    };
+    for (const TermCase& c : cases) {
+        SCOPED_TRACE(c.term ? "TERM=" + *c.term : "TERM unset");
+        TempDir case_dir;
+        if (c.file_with_driver) write_file(case_dir.path() + "/" + CONFIG_NAME, DRIVER_LINE + "\r\n");
+        const CheckRun run = run_check(case_dir.path(), c.term);
+        EXPECT_EQ(run.status, c.verdict == Verdict::PASSES ? RETURNED : 0);
+        EXPECT_EQ(run.output, c.verdict == Verdict::PASSES ? "" : MISSING_FILE);
+    }
+}
+
+// A file that is there but cannot be read counts as missing.
+TEST_F(DriverCheck, UnreadableFileCountsAsMissing) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    const std::string path = dir.path() + "/" + CONFIG_NAME;
+    write_file(path, DRIVER_LINE + "\r\n");
+    chmod(path.c_str(), 0);
+    const CheckRun run = run_check(dir.path(), std::nullopt);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, MISSING_FILE);
+}
+
+// The real program, started with TERM unset in a directory of its own.
+Options without_term(const std::string& cwd) {
+    Options options;
+    options.cwd = cwd;
+    options.env = {{"TERM", ENV_UNSET}};
+    return options;
+}
+
+TEST_F(DriverCheck, ProgramRefusesWithoutConfigurationFile) {
+    Session session(DUKALO_BINARY, without_term(dir.path()));
+    EXPECT_EQ(session.wait_exit(), 0);
+    EXPECT_EQ(session.screen().text(1, 1, 28), "Nema datoteke CONFIG.SYS !!!") << session.screen().dump();
+    EXPECT_EQ(session.screen().text(2, 1, 33), "(nije instaliran driver ANSI.SYS)");
+    EXPECT_FALSE(session.screen().contains("Pritisni ENTER"));
+}
+
+TEST_F(DriverCheck, ProgramRefusesWithoutDriverLine) {
+    write_file(dir.path() + "/" + CONFIG_NAME, "FILES=30\r\nREM DEVICE=C:\\DOS\\ANSI.SYS\r\n");
+    Session session(DUKALO_BINARY, without_term(dir.path()));
+    EXPECT_EQ(session.wait_exit(), 0);
+    const Screen& screen = session.screen();
+    EXPECT_EQ(screen.row_text(1), blanks(80)) << screen.dump();
+    EXPECT_EQ(screen.text(2, 1, 61), "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!");
+    EXPECT_EQ(screen.text(3, 1, 30), "U datoteku CONFIG.SYS dopisi :");
+    EXPECT_EQ(screen.text(4, 1, 68), "DEVICE=C:\\DOS\\ANSI.SYS      ako je  ANSI.SYS na direktoriju DOS, ili");
+    EXPECT_EQ(screen.text(5, 1, 53), "DEVICE=C:\\ANSI.SYS          ako je ANSI.SYS na ROOT-u");
+    EXPECT_EQ(screen.text(6, 1, 49), "Zatim resetiraj kompjuter i ponovo pokreni igru !");
+}
+
+void expect_title_then_leave(Session& session) {
+    ASSERT_TRUE(session.wait_for_text("Pritisni ENTER ...")) << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains("D U K A L O   I   V E N T I R"));
+    session.type("");
+    ASSERT_TRUE(session.wait_for_text("Izaberi velicinu polja:")) << session.screen().dump();
+    session.type("i");
+    EXPECT_EQ(session.wait_exit(), 0);
+}
+
+TEST_F(DriverCheck, ProgramStartsWithDriverLine) {
+    write_file(dir.path() + "/" + CONFIG_NAME, "FILES=30\r\n" + DRIVER_LINE + "\r\n");
+    Session session(DUKALO_BINARY, without_term(dir.path()));
+    expect_title_then_leave(session);
+}
+
+TEST_F(DriverCheck, ProgramStartsInATerminalThatNamesItself) {
+    Options options;
+    options.cwd = dir.path();
+    options.env = {{"TERM", "xterm"}};
+    Session session(DUKALO_BINARY, options);
+    expect_title_then_leave(session);
+}
+
+}  // namespace

@@ -1,0 +1,544 @@
+// Record files on disk: the reading rules, the bytes written, the cut, the error
+// report, and that a rewrite is all-or-nothing and excludes other processes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/pty.hpp"
+#include "io/record_file.hpp"
+
+namespace {
+
+void put_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::set<std::string> directory_names() {
+    std::set<std::string> names;
+    DIR* dir = opendir(".");
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.insert(name);
+        }
+    }
+    closedir(dir);
+    return names;
+}
+
+template <int32_t L>
+std::string text_of(const Field<L>& field) {
+    return std::string(field.bytes, static_cast<size_t>(L));
+}
+
+std::string padded_to(std::string text, size_t length) {
+    text.resize(length, ' ');
+    return text;
+}
+
+// Without root the file permissions apply as they are; as root the child becomes nobody.
+void drop_privileges() {
+    if (geteuid() == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(3);
+        }
+    }
+}
+
+// The disk seen as full past the limit: a write beyond it fails with EFBIG.
+void limit_file_size(rlim_t limit) {
+    const rlimit size{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &size);
+}
+
+// Every test works in a directory of its own, as the game does in the current one.
+class RecordFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override {
+        close_file(file_);
+        ASSERT_EQ(chdir(old_cwd_), 0);
+    }
+
+    // Every record of a file read as A40, up to the end of the file.
+    std::vector<std::string> all_records(const std::string& name) {
+        open_existing(file_, Text(name.data(), static_cast<int32_t>(name.size())));
+        std::vector<std::string> records;
+        for (int32_t guard = 0; guard < 1000; ++guard) {
+            Field<40> line;
+            const int32_t status = read_record(file_, {read_aw(40, line)}, RETURN_END);
+            if (status != 0) {
+                EXPECT_EQ(status, -1);
+                break;
+            }
+            records.push_back(text_of(line));
+        }
+        close_file(file_);
+        return records;
+    }
+
+    TempDir dir_;
+    char old_cwd_[PATH_MAX] = {};
+    RecordFile file_;
+};
+
+struct ReadCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> records;
+};
+
+TEST_F(RecordFileTest, RecordsEndAtLineFeedsWhateverTheLineEnds) {
+    const std::string long_line(5000, 'x');
+    const std::vector<ReadCase> cases = {
+        {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+        {"lone LF", "ab\ncd\n", {"ab", "cd"}},
+        {"mixed", "ab\ncd\r\nef\n", {"ab", "cd", "ef"}},
+        {"last line without line end", "ab\r\ncd", {"ab", "cd"}},
+        {"CR hides the rest up to LF", "ab\rzz\r\ncd\n", {"ab", "cd"}},
+        {"CR without LF at the end", "ab\r\ncd\rzz", {"ab", "cd"}},
+        {"empty records", "\r\n\n \r\n", {"", "", ""}},
+        {"empty file", "", {}},
+        {"Ctrl-Z at the very end", "ab\r\ncd\r\n\x1a\x1a", {"ab", "cd"}},
+        {"Ctrl-Z ending a last line", "ab\r\ncd\x1a", {"ab", "cd"}},
+        {"only Ctrl-Z", "\x1a\x1a\x1a", {}},
+        {"Ctrl-Z inside is data", "a\x1a" "b\r\n\x1a\r\n", {"a\x1a" "b", "\x1a"}},
+        {"record longer than the buffer", long_line + "\r\ny\r\n", {std::string(40, 'x'), "y"}},
+        {"zero bytes are data", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_file("in.txt", c.bytes);
+        std::vector<std::string> expected;
+        for (const std::string& record : c.records) {
+            expected.push_back(padded_to(record, 40));
+        }
+        EXPECT_EQ(all_records("in.txt"), expected);
+    }
+}
+
+TEST_F(RecordFileTest, EndOfFileStaysTheEnd) {
+    put_file("in.txt", "only");
+    open_existing(file_, "in.txt");
+    Field<4> line;
+    EXPECT_EQ(read_record(file_, {read_aw(4, line)}, RETURN_END), 0);
+    EXPECT_EQ(text_of(line), "only");
+    EXPECT_EQ(read_record(file_, {read_aw(4, line)}, RETURN_END), -1);
+    EXPECT_EQ(read_record(file_, {read_aw(4, line)}, RETURN_END_AND_ERROR), -1);
+}
+
+TEST_F(RecordFileTest, WideFieldTakesItsRightmostCharacters) {
+    std::string record;
+    for (int k = 1; k <= 60; ++k) {
+        record += static_cast<char>('A' + k % 26);
+    }
+    put_file("in.txt", record + "\r\n");
+    open_existing(file_, "in.txt");
+    Field<79> text;
+    ASSERT_EQ(read_record(file_, {read_aw(80, text)}, RETURN_NONE), 0);
+    EXPECT_EQ(text_of(text), padded_to(record.substr(1), 79));
+}
+
+TEST_F(RecordFileTest, LayoutConsumingLessStillMovesToTheNextRecord) {
+    put_file("in.txt", "abcdef\r\nxyz\r\n");
+    open_existing(file_, "in.txt");
+    Field<2> part;
+    ASSERT_EQ(read_record(file_, {read_aw(2, part)}, RETURN_NONE), 0);
+    ASSERT_EQ(read_record(file_, {read_aw(2, part)}, RETURN_NONE), 0);
+    EXPECT_EQ(text_of(part), "xy");
+}
+
+struct IntegerCase {
+    const char* record;
+    int32_t status;
+    int32_t first;
+    int32_t second;
+};
+
+TEST_F(RecordFileTest, IntegerFields) {
+    // Two fields, I4 then I4; a comma ends a field early and shifts what follows.
+    const std::vector<IntegerCase> cases = {
+        {"   7   8", 0, 7, 8},        {"    ", 0, 0, 0},          {"", 0, 0, 0},
+        {"- 7", 0, -7, 0},            {"  -5-5  ", 0, -5, -5},     {"+12 1 2", 0, 12, 12},
+        {"\t-3\t  4", 0, -3, 4},      {"7x", STATUS_BAD_INTEGER},   {"12ab", STATUS_BAD_INTEGER},
+        {"--1", STATUS_BAD_INTEGER},  {"-", STATUS_BAD_INTEGER},    {"1-  ", STATUS_BAD_INTEGER},
+        {"   1   x", STATUS_BAD_INTEGER},
+        {"1,22  ", 0, 1, 22},         {",9", 0, 0, 9},             {"99999999", 0, 9999, 9999},
+    };
+    for (const IntegerCase& c : cases) {
+        SCOPED_TRACE(c.record);
+        put_file("in.txt", std::string(c.record) + "\r\nnext\r\n");
+        open_existing(file_, "in.txt");
+        int32_t first = 111;
+        int32_t second = 222;
+        const int32_t status = read_record(file_, {read_iw(4, first), read_iw(4, second)}, RETURN_END_AND_ERROR);
+        EXPECT_EQ(status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(first, c.first);
+            EXPECT_EQ(second, c.second);
+        }
+        // A bad record is passed over like any other.
+        Field<4> next;
+        EXPECT_EQ(read_record(file_, {read_aw(4, next)}, RETURN_END_AND_ERROR), 0);
+        EXPECT_EQ(text_of(next), "next");
+        close_file(file_);
+    }
+}
+
+TEST_F(RecordFileTest, IntegerRange) {
+    put_file("in.txt", "2147483647\r\n-2147483648\r\n2147483648\r\n");
+    open_existing(file_, "in.txt");
+    int32_t value = 0;
+    EXPECT_EQ(read_record(file_, {read_iw(11, value)}, RETURN_END_AND_ERROR), 0);
+    EXPECT_EQ(value, INT32_MAX);
+    EXPECT_EQ(read_record(file_, {read_iw(11, value)}, RETURN_END_AND_ERROR), 0);
+    EXPECT_EQ(value, INT32_MIN);
+    EXPECT_EQ(read_record(file_, {read_iw(11, value)}, RETURN_END_AND_ERROR), STATUS_BAD_INTEGER);
+}
+
+TEST_F(RecordFileTest, WrittenRecordsAreTheirBytesThenCrLf) {
+    create_file(file_, "out.txt");
+    write_file_record(file_, {" "});
+    write_file_record(file_, {" ", iw(4, -7), ".", aw(3, "abc"), "\xB3"});
+    write_file_record(file_, {" ", iw(2, 123)});
+    close_file(file_);
+    EXPECT_EQ(file_bytes("out.txt"), " \r\n   -7.abc\xB3\r\n **\r\n");
+    EXPECT_EQ(directory_names(), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(RecordFileTest, FirstWriteAfterAReadCutsTheFileThere) {
+    put_file("f.txt", "r1\r\nr2\r\nr3\r\nr4\r\nr5\r\n");
+    open_existing(file_, "f.txt");
+    Field<2> line;
+    read_record(file_, {read_aw(2, line)}, RETURN_NONE);
+    read_record(file_, {read_aw(2, line)}, RETURN_NONE);
+    write_file_record(file_, {" new"});
+    write_file_record(file_, {" more"});
+    close_file(file_);
+    EXPECT_EQ(file_bytes("f.txt"), "r1\r\nr2\r\n new\r\n more\r\n");
+}
+
+TEST_F(RecordFileTest, RewindThenWriteLeavesOnlyTheNewRecords) {
+    std::string old_contents;
+    for (int k = 0; k < 25; ++k) {
+        old_contents += std::string(70, static_cast<char>('a' + k % 26)) + "\r\n";
+    }
+    for (const int count : {25, 3, 0}) {
+        SCOPED_TRACE(count);
+        put_file("f.txt", old_contents);
+        open_existing(file_, "f.txt");
+        Field<70> line;
+        for (int k = 0; k < 10; ++k) {
+            read_record(file_, {read_aw(70, line)}, RETURN_NONE);
+        }
+        rewind_file(file_);
+        std::string expected;
+        for (int k = 0; k < count; ++k) {
+            write_file_record(file_, {" ", iw(2, k)});
+            expected += " " + std::string(k < 10 ? " " : "") + std::to_string(k) + "\r\n";
+        }
+        close_file(file_);
+        // Nothing written after the rewind leaves the file as it was.
+        EXPECT_EQ(file_bytes("f.txt"), count == 0 ? old_contents : expected);
+        EXPECT_EQ(directory_names(), std::set<std::string>{"f.txt"});
+    }
+}
+
+TEST_F(RecordFileTest, RewindAfterWritingReadsTheNewContents) {
+    put_file("f.txt", "old 1\r\nold 2\r\nold 3\r\n");
+    open_existing(file_, "f.txt");
+    rewind_file(file_);
+    write_file_record(file_, {" new"});
+    rewind_file(file_);
+    EXPECT_EQ(file_bytes("f.txt"), " new\r\n");
+    Field<4> line;
+    EXPECT_EQ(read_record(file_, {read_aw(4, line)}, RETURN_END), 0);
+    EXPECT_EQ(text_of(line), " new");
+    EXPECT_EQ(read_record(file_, {read_aw(4, line)}, RETURN_END), -1);
+    // And a second rewrite through the same connection replaces it again.
+    rewind_file(file_);
+    write_file_record(file_, {" again"});
+    close_file(file_);
+    EXPECT_EQ(file_bytes("f.txt"), " again\r\n");
+}
+
+TEST_F(RecordFileTest, RewriteKeepsThePermissionBits) {
+    put_file("f.txt", "old\r\n");
+    ASSERT_EQ(chmod("f.txt", 0640), 0);
+    open_existing(file_, "f.txt");
+    write_file_record(file_, {" new"});
+    close_file(file_);
+    struct stat status {};
+    ASSERT_EQ(stat("f.txt", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(file_bytes("f.txt"), " new\r\n");
+}
+
+TEST_F(RecordFileTest, ExistenceCheckCreatesNothing) {
+    EXPECT_FALSE(file_exists("missing.txt"));
+    EXPECT_TRUE(directory_names().empty());
+    put_file("here.txt", "");
+    EXPECT_TRUE(file_exists("here.txt"));
+    open_existing(file_, "here.txt");
+    EXPECT_TRUE(file_exists("here.txt"));
+}
+
+TEST_F(RecordFileTest, OpenWithStatusOfAMissingFile) {
+    int32_t status = -5;
+    EXPECT_FALSE(open_existing(file_, "c:\\config.sys", status));
+    EXPECT_EQ(status, STATUS_FILE_NOT_FOUND);
+    EXPECT_FALSE(file_.is_open);
+    close_file(file_);  // nothing open: nothing happens
+    put_file("c:\\config.sys", "DEVICE=C:\\DOS\\ANSI.SYS\r\n");
+    EXPECT_TRUE(open_existing(file_, "c:\\config.sys", status));
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(RecordFileTest, CreatedFileIsNewAndEmpty) {
+    create_file(file_, "new.txt");
+    EXPECT_TRUE(file_exists("new.txt"));
+    EXPECT_EQ(file_bytes("new.txt"), "");
+    close_file(file_);
+    EXPECT_EQ(file_bytes("new.txt"), "");
+}
+
+TEST_F(RecordFileTest, MissingFileCreationAppearsWholeAtClose) {
+    create_missing_file(file_, "d.txt");
+    write_file_record(file_, {" one"});
+    EXPECT_FALSE(file_exists("d.txt"));
+    write_file_record(file_, {" two"});
+    close_file(file_);
+    EXPECT_EQ(file_bytes("d.txt"), " one\r\n two\r\n");
+    EXPECT_EQ(directory_names(), std::set<std::string>{"d.txt"});
+}
+
+TEST_F(RecordFileTest, MissingFileCreatedMeanwhileIsKept) {
+    create_missing_file(file_, "d.txt");
+    write_file_record(file_, {" mine"});
+    put_file("d.txt", "theirs\r\n");
+    close_file(file_);
+    EXPECT_EQ(file_bytes("d.txt"), "theirs\r\n");
+    EXPECT_EQ(directory_names(), std::set<std::string>{"d.txt"});
+}
+
+using RecordFileDeathTest = RecordFileTest;
+
+TEST_F(RecordFileDeathTest, ErrorReports) {
+    put_file("short.txt", "one\r\n");
+    put_file("bad.txt", "12ab\r\n");
+    EXPECT_EXIT(
+        {
+            RecordFile file;
+            open_existing(file, "nothere.txt");
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6416: OPEN\\(nothere\\.txt\\)\n- [a-z].*\n$");
+    EXPECT_EXIT(
+        {
+            RecordFile file;
+            create_file(file, "short.txt");
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6415: OPEN\\(short\\.txt\\)\n- [a-z].*\n$");
+    EXPECT_EXIT(
+        {
+            RecordFile file;
+            open_existing(file, "short.txt");
+            read_record(file, {}, RETURN_NONE);
+            read_record(file, {}, RETURN_NONE);
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6501: READ\\(short\\.txt\\)\n- [a-z].*\n$");
+    EXPECT_EXIT(
+        {
+            RecordFile file;
+            int32_t value = 0;
+            open_existing(file, "bad.txt");
+            read_record(file, {read_iw(4, value)}, RETURN_END);
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6101: READ\\(bad\\.txt\\)\n- [a-z].*\n$");
+}
+
+TEST_F(RecordFileDeathTest, FullDiskEndsTheProgramAndLeavesTheOldFile) {
+    std::string old_contents;
+    for (int k = 0; k < 50; ++k) {
+        old_contents += "old record " + std::to_string(k) + "\r\n";
+    }
+    put_file("f.txt", old_contents);
+    // Limits below what the new contents need, early and part-way. (The captured
+    // error output is a file under the same limit, so the report must fit in it.)
+    for (const rlim_t limit : {rlim_t{200}, rlim_t{1000}}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EXIT(
+            {
+                limit_file_size(limit);
+                RecordFile file;
+                open_existing(file, "f.txt");
+                rewind_file(file);
+                for (int k = 0; k < 50; ++k) {
+                    write_file_record(file, {" a new and longer record", iw(4, k)});
+                }
+                close_file(file);
+            },
+            ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(f\\.txt\\)\n- [a-z].*\n$");
+        EXPECT_EQ(file_bytes("f.txt"), old_contents);
+        EXPECT_EQ(directory_names(), std::set<std::string>{"f.txt"});
+    }
+    EXPECT_EXIT(
+        {
+            limit_file_size(200);
+            RecordFile file;
+            create_file(file, "new.txt");
+            for (int k = 0; k < 50; ++k) {
+                write_file_record(file, {" record", iw(4, k)});
+            }
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(new\\.txt\\)\n- [a-z].*\n$");
+}
+
+TEST_F(RecordFileDeathTest, AccessRefused) {
+    ASSERT_EQ(chmod(".", 0777), 0);
+    put_file("none.txt", "secret\r\n");
+    put_file("ro.txt", "read only\r\n");
+    ASSERT_EQ(chmod("none.txt", 0), 0);
+    ASSERT_EQ(chmod("ro.txt", 0444), 0);
+    EXPECT_EXIT(
+        {
+            drop_privileges();
+            RecordFile file;
+            int32_t status = 0;
+            const bool opened = open_existing(file, "none.txt", status);
+            _exit(!opened && status == STATUS_ACCESS_REFUSED && !file.is_open ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            drop_privileges();
+            RecordFile file;
+            open_existing(file, "none.txt");
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6414: OPEN\\(none\\.txt\\)\n- [a-z].*\n$");
+    // A read-only file opens for reading; writing it is refused although the
+    // directory would allow a file to be put in its place.
+    EXPECT_EXIT(
+        {
+            drop_privileges();
+            RecordFile file;
+            open_existing(file, "ro.txt");
+            Field<9> line;
+            if (read_record(file, {read_aw(9, line)}, RETURN_NONE) != 0 || text_of(line) != "read only") {
+                _exit(2);
+            }
+            rewind_file(file);
+            write_file_record(file, {" replaced"});
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6421: WRITE\\(ro\\.txt\\)\n- [a-z].*\n$");
+    EXPECT_EQ(file_bytes("ro.txt"), "read only\r\n");
+}
+
+TEST_F(RecordFileDeathTest, DirectoryWithoutRoomForTheNewFile) {
+    // The rewrite needs a new file beside the old one; a closed directory refuses it
+    // and the file stays as it was.
+    ASSERT_EQ(mkdir("closed", 0777), 0);
+    put_file("closed/f.txt", "old\r\n");
+    ASSERT_EQ(chmod("closed/f.txt", 0666), 0);
+    ASSERT_EQ(chmod("closed", 0555), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    EXPECT_EXIT(
+        {
+            drop_privileges();
+            RecordFile file;
+            open_existing(file, "closed/f.txt");
+            write_file_record(file, {" new"});
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6421: WRITE\\(closed/f\\.txt\\)\n- [a-z].*\n$");
+    EXPECT_EQ(file_bytes("closed/f.txt"), "old\r\n");
+    ASSERT_EQ(chmod("closed", 0777), 0);
+}
+
+// True once some process waits for an flock held by another (a "->" line of /proc/locks).
+bool someone_waits_for_a_lock(pid_t waiter) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        if (line.find("-> FLOCK") != std::string::npos &&
+            line.find(" " + std::to_string(waiter) + " ") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(RecordFileTest, OpenForWritingWaitsForTheHolderAndSeesItsRewrite) {
+    put_file("f.txt", "old\r\n");
+    int go[2];
+    int result[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Forked before the parent opens, so no lock is shared with it.
+        close(go[1]);
+        close(result[0]);
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 1) {
+            _exit(2);
+        }
+        RecordFile file;
+        open_existing(file, "f.txt");
+        Field<4> line;
+        read_record(file, {read_aw(4, line)}, RETURN_NONE);
+        _exit(write(result[1], line.bytes, 4) == 4 ? 0 : 2);
+    }
+    close(go[0]);
+    close(result[1]);
+    open_existing(file_, "f.txt");
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    bool waiting = false;
+    for (int k = 0; k < 500 && !waiting; ++k) {
+        waiting = someone_waits_for_a_lock(child);
+        if (!waiting) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(waiting);
+    rewind_file(file_);
+    write_file_record(file_, {" new"});
+    close_file(file_);
+    // The waiter opened the old file; after the lock it must find the new one.
+    pollfd ready{result[0], POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 5000), 1);
+    char seen[4] = {};
+    EXPECT_EQ(read(result[0], seen, 4), 4);
+    EXPECT_EQ(std::string(seen, 4), " new");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(go[1]);
+    close(result[0]);
+}
+
+}  // namespace

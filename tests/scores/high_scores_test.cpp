@@ -1,0 +1,328 @@
+// The update after a game: the ranking of a win, the rewrite and the table on the
+// screen, the failure paths, and that no score is lost to a failed rewrite or to a
+// second game finishing at the same time.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/capture.hpp"
+#include "harness/screen.hpp"
+#include "io/record_file.hpp"
+#include "scores/high_scores.hpp"
+#include "scores/score_file.hpp"
+#include "score_files.hpp"
+
+namespace {
+
+using namespace score_files;
+
+const std::string PROMPT = "\x1b[1;33m Pritisni ENTER...\x1b[1A\x1b[8m";
+
+Field<8> name_field(const std::string& name) {
+    Field<8> field;
+    const std::string text = padded(name, 8);
+    for (size_t k = 0; k < 8; ++k) {
+        field.bytes[k] = text[k];
+    }
+    return field;
+}
+
+// One call as the game makes it, Enter typed at the pause; returns the console bytes.
+std::string run_update(int32_t player_points, int32_t n, const std::string& name, int32_t computer_points,
+                       ConsoleMode mode = ConsoleMode::RAW) {
+    Capture capture("\n", mode);
+    const Field<8> player_name = name_field(name);
+    update_high_scores(player_points, n, player_name, computer_points);
+    return capture.output();
+}
+
+// A column of descending scores, the rest of the table as created.
+Table table_with_column(size_t column, const std::vector<int>& scores) {
+    Table table = default_table();
+    for (size_t k = 0; k < scores.size(); ++k) {
+        table.columns[column][k] = Entry{padded("R" + std::to_string(k + 1), 8), scores[k]};
+    }
+    return table;
+}
+
+std::vector<int> descending_by_five() {
+    std::vector<int> scores;
+    for (int k = 0; k < 20; ++k) {
+        scores.push_back(100 - 5 * k);  // rank 19 holds 10, rank 20 holds 5
+    }
+    return scores;
+}
+
+Table inserted(Table table, size_t column, size_t rank, const std::string& name, int score) {
+    Column& entries = table.columns[column];
+    for (size_t k = 19; k > rank - 1; --k) {
+        entries[k] = entries[k - 1];
+    }
+    entries[rank - 1] = Entry{padded(name, 8), score};
+    return table;
+}
+
+struct UpdateCase {
+    const char* what;
+    bool file_present;
+    std::string before;  // the file's bytes when present
+    int32_t player_points;
+    int32_t n;
+    int32_t computer_points;
+    std::string after;
+};
+
+using HighScoresTest = InScoreDirectory;
+
+TEST_F(HighScoresTest, RankingOfAGame) {
+    const Table defaults = default_table();
+    const std::vector<int> tied = {50, 40, 40, 30, 20, 10, 0, -10, -20, -30, -40, -50, -60, -70, -80, -90, -100, -110, -120, -130};
+    const Table tied_table = table_with_column(1, tied);
+    const Table full = table_with_column(3, descending_by_five());
+    const std::vector<UpdateCase> cases = {
+        {"first win on a new installation", false, "", 12, 7, 5, rewritten_file(inserted(defaults, 1, 1, "ANA", 12))},
+        {"a negative winning total", true, default_file(), -3, 6, -10,
+         rewritten_file(inserted(defaults, 0, 1, "ANA", -3))},
+        {"equal scores stay ahead", true, rewritten_file(tied_table), 40, 7, 39,
+         rewritten_file(inserted(tied_table, 1, 4, "ANA", 40))},
+        {"equal to rank 20 is not entered", true, rewritten_file(full), 5, 9, 0, rewritten_file(full)},
+        {"between ranks 19 and 20 replaces rank 20", true, rewritten_file(full), 7, 9, 0,
+         rewritten_file(inserted(full, 3, 20, "ANA", 7))},
+        {"a top score", true, rewritten_file(full), 101, 9, 100, rewritten_file(inserted(full, 3, 1, "ANA", 101))},
+        {"no smaller score: still rewritten", true, default_file(), -999, 8, -1000, rewritten_file(defaults)},
+        {"a draw is not written", true, default_file(), 20, 8, 20, default_file()},
+        {"a lost game is not written", true, default_file(), 19, 8, 20, default_file()},
+        {"a lost game on a new installation", false, "", -4, 6, 30, default_file()},
+    };
+    for (const UpdateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(SCORE_FILE.c_str());
+        if (c.file_present) {
+            put_file(SCORE_FILE, c.before);
+        }
+        const std::string output = run_update(c.player_points, c.n, "ANA", c.computer_points);
+        EXPECT_EQ(file_bytes(SCORE_FILE), c.after);
+        EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
+        // Every path that finds a whole table shows it and waits for Enter.
+        EXPECT_NE(output.find(PROMPT), std::string::npos);
+    }
+}
+
+TEST_F(HighScoresTest, OutputFromStartToEnd) {
+    put_file(SCORE_FILE, default_file());
+    const std::string output = run_update(1, 6, "ANA", 2);
+    std::string expected = "\x1b[=3h\x1b[0m\r\n\x1b[32m";
+    const std::vector<std::string> records = default_records();
+    for (size_t k = 0; k < 25; ++k) {
+        expected += "\r\n" + padded(records[k], 77) + " ";
+    }
+    expected += "\x1b[24;2H\r\n" + PROMPT + "\r\n\r\n\x1b[0m\x1b[2J";
+    EXPECT_EQ(output, expected);
+}
+
+TEST_F(HighScoresTest, UnreadableTableOnlyClearsTheScreen) {
+    std::vector<std::string> records = default_records();
+    records[10].replace(32, 4, "12ab");
+    const std::string bad_row = joined(records);
+    const std::string too_short = joined(std::vector<std::string>(records.begin(), records.begin() + 20));
+    for (const std::string& bytes : {bad_row, too_short}) {
+        put_file(SCORE_FILE, bytes);
+        // A win would be written: the table is not, and nothing of it is shown.
+        EXPECT_EQ(run_update(30, 7, "ANA", 1), "\x1b[=3h\x1b[0m\r\n\x1b[0m\x1b[2J");
+        EXPECT_EQ(file_bytes(SCORE_FILE), bytes);
+        EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
+    }
+}
+
+TEST_F(HighScoresTest, ShortFileIsShownWithoutThePause) {
+    const std::vector<std::string> records = default_records();
+    put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + 24)));
+    const std::string output = run_update(0, 6, "ANA", 5);
+    std::string expected = "\x1b[=3h\x1b[0m\r\n\x1b[32m";
+    for (size_t k = 0; k < 24; ++k) {
+        expected += "\r\n" + padded(records[k], 77) + " ";
+    }
+    expected += "\r\n\x1b[0m\x1b[2J";
+    EXPECT_EQ(output, expected);
+}
+
+TEST_F(HighScoresTest, WinRepairsAFileWithoutItsClosingRule) {
+    const std::vector<std::string> records = default_records();
+    put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + 24)));
+    run_update(10, 6, "ANA", 5);
+    EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(inserted(default_table(), 0, 1, "ANA", 10)));
+}
+
+// The box characters of code page 437 as a UTF-8 terminal shows them.
+std::string shown(const std::string& cp437) {
+    std::string out;
+    for (const char byte : cp437) {
+        switch (static_cast<unsigned char>(byte)) {
+        case 0x02: out += "\u263B"; break;
+        case 0xB3: out += "\u2502"; break;
+        case 0xC1: out += "\u2534"; break;
+        case 0xC2: out += "\u252C"; break;
+        case 0xC4: out += "\u2500"; break;
+        default: out += byte; break;
+        }
+    }
+    return out;
+}
+
+TEST_F(HighScoresTest, TableOnTheScreen) {
+    Table table = inserted(default_table(), 2, 1, "MARKO", 41);
+    table.title = padded(std::string(78, '=') + "#", 79);  // positions 78 to 80 are past what the screen shows
+    put_file(SCORE_FILE, rewritten_file(table));
+    const std::string output = run_update(3, 6, "ANA", 10, ConsoleMode::UTF8);
+    // The screen as it stands at the pause, before the final clear.
+    const size_t clear = output.rfind("\r\n\x1b[0m\x1b[2J");
+    ASSERT_NE(clear, std::string::npos);
+    Screen screen(25, 80);
+    screen.feed(output.substr(0, clear));
+    const std::vector<std::string> records = rewritten_records(table);
+    for (int row = 1; row <= 24; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(screen.text(row, 1, 78), shown(padded(records[static_cast<size_t>(row - 1)], 77)) + " ");
+        for (const int col : {1, 2, 19, 44, 77}) {
+            const Cell cell = screen.cell(row, col);
+            EXPECT_EQ(cell.fg, 2);
+            EXPECT_FALSE(cell.bold);
+        }
+    }
+    EXPECT_EQ(screen.text(1, 1, 79), " " + std::string(76, '=') + "  ");
+    EXPECT_EQ(screen.text(5, 1, 47), shown("  1.    T&K  -999 \xB3  1.    T&K  -999 \xB3  1.MARKO"));
+    // Row 25: the prompt in bright yellow over the start of the closing rule.
+    EXPECT_EQ(screen.text(25, 1, 18), " Pritisni ENTER...");
+    for (int col = 1; col <= 18; ++col) {
+        const Cell cell = screen.cell(25, col);
+        EXPECT_TRUE(cell.bold);
+        EXPECT_EQ(cell.fg, 3);
+    }
+    EXPECT_EQ(screen.text(25, 19, 60), shown(records[24].substr(18, 59)) + " ");
+    EXPECT_EQ(screen.cell(25, 19).fg, 2);
+    // What the user types at the pause is echoed concealed, from column 1 of row 25.
+    EXPECT_EQ(screen.cursor_row(), 25);
+    EXPECT_EQ(screen.cursor_col(), 1);
+    screen.feed("ls");
+    EXPECT_TRUE(screen.cell(25, 1).conceal);
+    EXPECT_TRUE(screen.cell(25, 2).conceal);
+    // And after Enter the screen is cleared with normal attributes.
+    Screen after(25, 80);
+    after.feed(output);
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(after.row_text(row), std::string(80, ' '));
+    }
+    EXPECT_FALSE(after.cell(1, 1).conceal);
+}
+
+using HighScoresDeathTest = HighScoresTest;
+
+void limit_file_size(rlim_t limit) {
+    const rlimit size{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &size);
+}
+
+TEST_F(HighScoresDeathTest, FileEndingBeforeRecordFour) {
+    const std::vector<std::string> records = default_records();
+    put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + 3)));
+    EXPECT_EXIT(run_update(30, 7, "ANA", 1), ::testing::ExitedWithCode(1),
+                "^\nrun-time error F6501: READ\\(d&v\\.rez\\)\n- [a-z].*\n$");
+}
+
+// A rewrite stopped part-way (here the disk is full) leaves the old table whole.
+TEST_F(HighScoresDeathTest, FailedRewriteKeepsTheOldTable) {
+    const Table table = table_with_column(0, descending_by_five());
+    for (const std::string& before : {default_file(), rewritten_file(table)}) {
+        for (const rlim_t limit : {rlim_t{300}, rlim_t{1840}}) {
+            SCOPED_TRACE(limit);
+            put_file(SCORE_FILE, before);
+            EXPECT_EXIT(
+                {
+                    limit_file_size(limit);
+                    run_update(60, 6, "ANA", 1);
+                },
+                ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(d&v\\.rez\\)\n- [a-z].*\n$");
+            EXPECT_EQ(file_bytes(SCORE_FILE), before);
+            EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
+        }
+    }
+    // The next game finds the table as it was.
+    run_update(60, 6, "ANA", 1);
+    EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(inserted(table, 0, 10, "ANA", 60)));
+}
+
+TEST_F(HighScoresDeathTest, FailedCreationLeavesNoFile) {
+    EXPECT_EXIT(
+        {
+            limit_file_size(1000);
+            run_update(1, 6, "ANA", 2);
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(d&v\\.rez\\)\n- [a-z].*\n$");
+    // No half-written default file that would make every later table unreadable.
+    EXPECT_TRUE(directory_names().empty());
+    run_update(1, 6, "ANA", 2);
+    EXPECT_EQ(file_bytes(SCORE_FILE), default_file());
+}
+
+// Games finishing together in one directory, each in its own process, released at
+// the same moment: every win must land in the table.
+void run_games_together(int games) {
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    std::vector<pid_t> children;
+    for (int g = 0; g < games; ++g) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(release[1]);
+            char byte = 0;
+            if (read(release[0], &byte, 1) != 0) {
+                _exit(2);
+            }
+            run_update(100 + g, 7, "G" + std::to_string(g), 0);
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    close(release[0]);
+    close(release[1]);  // every child's read ends now
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (const pid_t child : children) {
+        int status = -1;
+        while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "game process " << child;
+    }
+}
+
+TEST_F(HighScoresTest, GamesFinishingTogetherAllKeepTheirEntries) {
+    constexpr int GAMES = 8;
+    for (const bool file_present : {false, true}) {
+        SCOPED_TRACE(file_present ? "existing file" : "no file yet");
+        std::remove(SCORE_FILE.c_str());
+        if (file_present) {
+            put_file(SCORE_FILE, default_file());
+        }
+        run_games_together(GAMES);
+        Table expected = default_table();
+        for (int g = 0; g < GAMES; ++g) {
+            expected.columns[1][static_cast<size_t>(g)] = Entry{padded("G" + std::to_string(GAMES - 1 - g), 8), 100 + GAMES - 1 - g};
+        }
+        EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
+        EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#pragma once
+// The high-score file as the tests expect it, built independently of the program's
+// writer, and a fixture that runs every test in a directory of its own.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/pty.hpp"
+
+namespace score_files {
+
+inline const std::string SCORE_FILE = "d&v.rez";
+
+struct Entry {
+    std::string name;  // 8 characters
+    int score;
+};
+using Column = std::array<Entry, 20>;
+
+struct Table {
+    std::array<Column, 4> columns;
+    // The 79-character texts of records 1, 3 and 4.
+    std::string title;
+    std::string headings;
+    std::string top_rule;
+};
+
+inline std::string padded(std::string text, size_t length) {
+    text.resize(length, ' ');
+    return text;
+}
+
+// 17, 18, 18 and 19 horizontal lines (byte 196) joined by the given tee.
+inline std::string rule(char tee) {
+    const char line = '\xC4';
+    return std::string(17, line) + tee + std::string(18, line) + tee + std::string(18, line) + tee +
+           std::string(19, line);
+}
+
+inline const std::string TOP_RULE = rule('\xC2');
+inline const std::string CLOSING_RULE = rule('\xC1');
+inline const std::string DEFAULT_TITLE =
+    "\x02" + std::string(16, ' ') + "D U K A L O   I   V E N T I R - T O P  8 0" + std::string(15, ' ') + "\x02";
+inline const std::string DEFAULT_HEADINGS = "       6 x 6              7 x 7              8 x 8              9 x 9";
+inline const std::string DEFAULT_NAME = "    T&K ";
+
+inline std::string right_justified(int width, int value) {
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) > width) {
+        return std::string(static_cast<size_t>(width), '*');
+    }
+    return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
+}
+
+inline std::string score_row(int k, const Table& table) {
+    std::string row = " ";
+    for (int c = 0; c < 4; ++c) {
+        const Entry& entry = table.columns[static_cast<size_t>(c)][static_cast<size_t>(k - 1)];
+        row += right_justified(2, k) + "." + padded(entry.name, 8) + " " + right_justified(4, entry.score);
+        if (c < 3) {
+            row += " \xB3 ";
+        }
+    }
+    return row;
+}
+
+inline Table default_table() {
+    Table table;
+    for (Column& column : table.columns) {
+        column.fill(Entry{DEFAULT_NAME, -999});
+    }
+    table.title = padded(DEFAULT_TITLE, 79);
+    table.headings = padded(DEFAULT_HEADINGS, 79);
+    table.top_rule = padded(TOP_RULE, 79);
+    return table;
+}
+
+inline std::string joined(const std::vector<std::string>& records, const std::string& line_end = "\r\n") {
+    std::string bytes;
+    for (const std::string& record : records) {
+        bytes += record + line_end;
+    }
+    return bytes;
+}
+
+// The records of the file as first created.
+inline std::vector<std::string> default_records() {
+    const Table table = default_table();
+    std::vector<std::string> records = {" " + DEFAULT_TITLE, " ", " " + DEFAULT_HEADINGS, " " + TOP_RULE};
+    for (int k = 1; k <= 20; ++k) {
+        records.push_back(score_row(k, table));
+    }
+    records.push_back(" " + CLOSING_RULE);
+    return records;
+}
+
+inline std::string default_file() { return joined(default_records()); }
+
+// The records of the file as every rewrite leaves it.
+inline std::vector<std::string> rewritten_records(const Table& table) {
+    std::vector<std::string> records = {" " + padded(table.title, 79), " ", " " + padded(table.headings, 79),
+                                        " " + padded(table.top_rule, 79)};
+    for (int k = 1; k <= 20; ++k) {
+        records.push_back(score_row(k, table));
+    }
+    records.push_back(" " + padded(CLOSING_RULE, 79));
+    return records;
+}
+
+inline std::string rewritten_file(const Table& table) { return joined(rewritten_records(table)); }
+
+inline void put_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+inline std::set<std::string> directory_names() {
+    std::set<std::string> names;
+    DIR* dir = opendir(".");
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.insert(name);
+        }
+    }
+    closedir(dir);
+    return names;
+}
+
+// The game keeps its file in the current directory.
+class InScoreDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
+
+    TempDir dir_;
+    char old_cwd_[PATH_MAX] = {};
+};
+
+}  // namespace score_files
