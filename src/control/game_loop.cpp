@@ -3,8 +3,15 @@
 #include <cstdint>
 
 #include "control/driver_check.hpp"
+#include "game/board.hpp"
+#include "game/computer.hpp"
+#include "io/clock.hpp"
 #include "io/record.hpp"
 #include "io/terminal.hpp"
+#include "scores/high_scores.hpp"
+#include "screens/board_screen.hpp"
+#include "screens/game_over.hpp"
+#include "screens/move_entry.hpp"
 #include "screens/title_screen.hpp"
 
 namespace {
@@ -13,6 +20,14 @@ namespace {
 int32_t board_size = 6;
 Field<8> player_name;
 Field<2> menu_answer;
+Board board;
+int32_t player_column = 1;
+int32_t computer_row = 1;
+int32_t player_points = 0;
+int32_t computer_points = 0;
+int32_t deal_seed = 0;
+int32_t end_seconds = 0;
+int32_t shown_value = 0;
 
 constexpr Field<8> DEFAULT_NAME = padded<8>("TI");
 constexpr Field<8> BLANK_NAME = padded<8>("");
@@ -69,6 +84,71 @@ void ask_player_name() {
     }
 }
 
+void set_up_game() {
+    player_points = 0;
+    computer_points = 0;
+    write_list({ESC "[0m" ESC "[=1h" ESC "[43m"});
+    // Only the seconds seed the deal: games begun at the same second get the same Board.
+    deal_seed = time_of_day().seconds;
+    deal_board(board, board_size, deal_seed);
+    player_column = 1;
+    computer_row = 1;
+}
+
+// The turn loop; false when the player quits at the move prompt.
+bool play_game() {
+    for (;;) {
+        draw_player_view(board, player_column, player_points, computer_points, board_size, player_name);
+        if (line_exhausted(board, board_size, Column{player_column})) {
+            return true;
+        }
+        int32_t row = 0;
+        for (;;) {
+            int32_t entry = 0;
+            enter_move(entry);
+            if (entry == QUIT_ENTRY) {
+                return false;
+            }
+            write_record({" ", ESC "[22;3H     ", NO_ADVANCE});
+            // A value the column does not hold asks again; the board is not redrawn.
+            row = find_in_column(board, board_size, player_column, entry);
+            if (row != 0) {
+                break;
+            }
+        }
+        take_cell(board, row, player_column, player_points);
+        computer_row = row;
+        draw_computer_view(board, computer_row, player_points, computer_points, board_size, player_name);
+        if (line_exhausted(board, board_size, Row{computer_row})) {
+            return true;
+        }
+        const ComputerMove move = choose_computer_move(board, board_size, computer_row, computer_points, player_points);
+        computer_points += move.value;
+        shown_value = move.value;
+        if (move.finisher) {
+            announce_pick(shown_value);
+            cell(board, computer_row, move.column) = EMPTY_CELL;
+            write_list({number(computer_row), number(move.column)});
+            // The final board shows the finisher's column; player_column stays as it was.
+            draw_player_view(board, move.column, player_points, computer_points, board_size, player_name);
+            return true;
+        }
+        cell(board, computer_row, move.column) = EMPTY_CELL;
+        player_column = move.column;
+        announce_pick(shown_value);
+    }
+}
+
+// The result, the replay question and the high-score table; true for another game.
+bool finish_game() {
+    end_seconds = time_of_day().seconds;
+    show_game_over(player_name, end_seconds, computer_points, player_points);
+    write_record({" ", ESC "[24;20HJos jednom (d/n) ?", NO_ADVANCE});
+    read_field(1, menu_answer);
+    update_high_scores(player_points, board_size, player_name, computer_points);
+    return text_equal(menu_answer, "D") || text_equal(menu_answer, "d");
+}
+
 }  // namespace
 
 void run_program() {
@@ -80,6 +160,9 @@ void run_program() {
             exit_screen();
         }
         ask_player_name();
-        exit_screen();
+        set_up_game();
+        if (!play_game() || !finish_game()) {
+            exit_screen();
+        }
     }
 }

@@ -1,0 +1,16 @@
+#pragma once
+// The board screen: both views of the score header, the Board and its active line
+// in the 40-column game screen.
+#include <cstdint>
+
+#include "game/board.hpp"
+#include "io/record.hpp"
+
+// Highlights the player's side of the header and the active column. Leaves the
+// cursor after the bottom border (row 2N+3, column 4N) with a no-advance record pending.
+void draw_player_view(const Board& board, const int32_t& column, const int32_t& player_points,
+                      const int32_t& computer_points, const int32_t& n, const Field<8>& player_name);
+
+// Highlights the computer's side of the header and the active row; ends like the player view.
+void draw_computer_view(const Board& board, const int32_t& row, const int32_t& player_points,
+                        const int32_t& computer_points, const int32_t& n, const Field<8>& player_name);

@@ -1,0 +1,10 @@
+#pragma once
+// The game-over screen: the result on rows 22 to 24 and the winner's side of the header blinking.
+#include <cstdint>
+
+#include "io/record.hpp"
+
+// Draws once from end_seconds for a tie, twice when a side has won; changes nothing else.
+// Leaves the cursor at row 24, column 2, with a line advance due before the next record.
+void show_game_over(const Field<8>& player_name, int32_t& end_seconds, const int32_t& computer_points,
+                    const int32_t& player_points);

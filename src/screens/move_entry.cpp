@@ -1,0 +1,59 @@
+#include "screens/move_entry.hpp"
+
+#include "io/clock.hpp"
+#include "io/console.hpp"
+#include "io/record.hpp"
+#include "io/terminal.hpp"
+
+// Keeps its last contents between calls; the 2-character edit leaves the third a blank.
+static Field<3> move_field = padded<3>("");
+
+// Short enough that no change of the seconds field is missed, even on a clock run fast.
+static constexpr int32_t POLL_MILLISECONDS = 5;
+
+static bool is_digit(const char c) { return c >= '0' && c <= '9'; }
+
+void enter_move(int32_t& entry) {
+    for (;;) {
+        // The blanks wipe the last entry; the second ">" puts the typing at column 4.
+        write_record({" ", ESC "[22;3H>     ", ESC "[22;3H>", NO_ADVANCE});
+        read_field(2, move_field);
+        const char c1 = move_field.bytes[0];
+        const char c2 = move_field.bytes[1];
+        if (c1 == 'i' || c1 == 'I') {
+            entry = QUIT_ENTRY;
+            return;
+        }
+        if (is_digit(c1)) {
+            entry = c1 - '0';
+            return;
+        }
+        if (c1 == '-' && is_digit(c2)) {
+            entry = -(c2 - '0');
+            return;
+        }
+        // Anything else asks again without a word.
+    }
+}
+
+void announce_pick(const int32_t& shown_value) {
+    write_record({" ", ESC "[1;31m" ESC "[22;16HBiram:", iw(3, shown_value)});
+    wait_seconds(2);
+    write_record({" ", ESC "[0;37m" ESC "[22;16H         "});
+}
+
+void wait_seconds(const int32_t& count) {
+    // The announcement must be on the screen while the wait runs.
+    console_flush();
+    int32_t s0 = time_of_day().seconds;
+    int32_t changes = 0;
+    // Only inequality counts, so 59 to 0 at a minute or midnight is one change like any other.
+    while (changes < count) {
+        sleep_milliseconds(POLL_MILLISECONDS);
+        const int32_t s = time_of_day().seconds;
+        if (s != s0) {
+            ++changes;
+            s0 = s;
+        }
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Row 22 of the game screen: the player's move prompt and the computer's announcement.
+#include <cstdint>
+
+// The entry for i or I at the move prompt: the player quits.
+inline constexpr int32_t QUIT_ENTRY = 99;
+
+// Prompts until a line starts with a digit, a minus and a digit, or i/I; sets entry
+// to -9..9 or QUIT_ENTRY. Whether the Board holds the value is the caller's question.
+void enter_move(int32_t& entry);
+
+// Shows the computer's pick for one to two seconds, then wipes it.
+void announce_pick(const int32_t& shown_value);
+
+// Returns after the seconds field of the time of day has changed count times
+// (at once for a count below 1).
+void wait_seconds(const int32_t& count);

@@ -1,0 +1,377 @@
+// Whole runs of the game in a pseudo-terminal: the menu, the name, the turn loop,
+// the end of a game, replay and exit, as a user types them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "control/play.hpp"
+#include "game/board.hpp"
+#include "game/computer.hpp"
+
+namespace {
+
+const std::string SCORE_FILE = "d&v.rez";
+// The game's clock runs ten times as fast, so an announcement lasts a tenth as long.
+const std::string FAST_CLOCK = "@2026-12-23 10:00:00 x10";
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+Options in_dir(const TempDir& dir, const std::string& faketime = "") {
+    Options options;
+    options.cwd = dir.path();
+    options.faketime = faketime;
+    return options;
+}
+
+// The size the board on screen has: its top border holds 2N glyphs.
+int board_size_on_screen(const Screen& screen) {
+    int glyphs = 0;
+    for (int col = 1; col <= 40; ++col) {
+        if (screen.cell(2, col).text == "\xe2\x95\x90") {
+            ++glyphs;
+        }
+    }
+    return glyphs / 2;
+}
+
+// Once the move prompt has been reached.
+void quit_at_move_prompt(Play& play) {
+    play.session().type("i");
+    ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
+    EXPECT_EQ(play.session().wait_exit(), 0);
+}
+
+struct MenuCase {
+    const char* line;
+    int size;  // 0: asked again
+};
+
+TEST(GameRun, MenuTakesOnlyTheTenLetters) {
+    const MenuCase cases[] = {{"a", 6}, {"A", 6}, {"a x", 6}, {"b", 7}, {"B", 7}, {"c", 8},
+                              {"C", 8}, {"d", 9}, {"D", 9},   {"ab", 0}, {"x", 0}, {" a", 0},
+                              {"", 0},  {"e", 0}};
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(std::string("menu line '") + c.line + "'");
+        TempDir dir;
+        Play play(in_dir(dir));
+        play.answer(TITLE_PAUSE, "");
+        play.answer(MENU_PROMPT, c.line);
+        int size = c.size;
+        if (size == 0) {
+            // The prompt comes back with the menu lines as they were.
+            ASSERT_TRUE(play.reach(MENU_PROMPT)) << play.screen().dump();
+            EXPECT_TRUE(play.screen().contains("Izaberi velicinu polja:"));
+            EXPECT_EQ(play.screen().text(20, 4, 3), ">>>");
+            EXPECT_EQ(play.screen().text(20, 7, 8), "        ");
+            play.session().type("c");
+            size = 8;
+        }
+        play.answer(NAME_PROMPT, "Ana");
+        ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+        EXPECT_EQ(board_size_on_screen(play.screen()), size) << play.screen().dump();
+        quit_at_move_prompt(play);
+    }
+}
+
+TEST(GameRun, IAtTheMenuLeavesWithoutAScoreTable) {
+    for (const char* line : {"i", "I"}) {
+        TempDir dir;
+        Play play(in_dir(dir));
+        play.answer(TITLE_PAUSE, "");
+        play.answer(MENU_PROMPT, line);
+        ASSERT_TRUE(play.session().wait_for_text("Special thanks to")) << play.screen().dump();
+        EXPECT_EQ(play.session().wait_exit(), 0);
+        EXPECT_EQ(play.screen().text(2, 1, 28), "Hvala na igri i dovidjenja !");
+        EXPECT_FALSE(file_exists(dir.path() + "/" + SCORE_FILE));
+    }
+}
+
+TEST(GameRun, NameAsTypedOrTi) {
+    struct NameCase {
+        const char* line;
+        const char* header;  // columns 1 to 8 of the header
+    };
+    const NameCase cases[] = {{"", "TI      "},
+                              {"    ", "TI      "},
+                              {"  Ana", "  Ana   "},
+                              {"Aleksandrovic", "Aleksand"},
+                              {"ivo", "ivo     "}};
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(std::string("name line '") + c.line + "'");
+        TempDir dir;
+        Play play(in_dir(dir));
+        play.start_game("a", c.line);
+        ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+        EXPECT_EQ(play.screen().text(1, 1, 9), std::string(c.header) + ":");
+        quit_at_move_prompt(play);
+        EXPECT_FALSE(file_exists(dir.path() + "/" + SCORE_FILE));
+    }
+}
+
+// The board of the screen, rows 1 to n, as the deal would have made it.
+Board board_on_screen(const Play& play, int n) {
+    Board board{};
+    for (int32_t& c : board.cells) c = EMPTY_CELL;
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) {
+            cell(board, i, j) = play.cell_value(i, j);
+        }
+    }
+    return board;
+}
+
+// The seconds whose deal gives this board, or -1.
+int deal_seconds(const Board& board, int32_t n) {
+    for (int32_t s = 0; s < 60; ++s) {
+        Board dealt{};
+        for (int32_t& c : dealt.cells) c = EMPTY_CELL;
+        int32_t seed = s;
+        deal_board(dealt, n, seed);
+        bool same = true;
+        for (int i = 1; i <= n && same; ++i) {
+            for (int j = 1; j <= n && same; ++j) {
+                same = cell(dealt, i, j) == cell(board, i, j);
+            }
+        }
+        if (same) {
+            return s;
+        }
+    }
+    return -1;
+}
+
+TEST(GameRun, SameSecondsDealTheSameBoard) {
+    // A stopped clock: the deal reads 10:00:07 in one run and 15:42:07 in the other.
+    std::vector<std::string> boards;
+    for (const char* clock : {"2026-12-23 10:00:07", "2026-12-24 15:42:07"}) {
+        TempDir dir;
+        Play play(in_dir(dir, clock));
+        play.start_game("b", "Ana");
+        ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+        std::string rows;
+        for (int row = 2; row <= 17; ++row) rows += play.screen().row_text(row) + "\n";
+        boards.push_back(rows);
+        EXPECT_EQ(deal_seconds(board_on_screen(play, 7), 7), 7) << play.screen().dump();
+        quit_at_move_prompt(play);
+    }
+    EXPECT_EQ(boards[0], boards[1]);
+}
+
+// Types a line at the move prompt that the rules refuse: the entry area is wiped and
+// the prompt comes back, the board as it was.
+void expect_refused(Play& play, const std::string& line) {
+    SCOPED_TRACE("move line '" + line + "'");
+    std::string board;
+    for (int row = 1; row <= 21; ++row) board += play.screen().row_text(row);
+    play.session().type(line);
+    ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+    EXPECT_EQ(play.screen().text(22, 3, 6), ">     ");
+    std::string after;
+    for (int row = 1; row <= 21; ++row) after += play.screen().row_text(row);
+    EXPECT_EQ(after, board);
+}
+
+// One whole game to the exit screen; the first number of the column at every turn.
+TEST(GameRun, WholeGameFromMenuToExitScreen) {
+    TempDir dir;
+    Play play(in_dir(dir, FAST_CLOCK));
+    play.start_game("a", "Ana");
+    ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+    EXPECT_EQ(play.active_column(6), 1);
+    // A number the column lacks but another column holds, a lone minus, a plus sign.
+    const std::vector<int> column = play.column_numbers(6, 1);
+    int elsewhere = 99;
+    for (int v = -9; v <= 9 && elsewhere == 99; ++v) {
+        bool in_column = false;
+        for (int x : column) in_column = in_column || x == v;
+        bool on_board = false;
+        for (int j = 2; j <= 6; ++j) {
+            for (int x : play.column_numbers(6, j)) on_board = on_board || x == v;
+        }
+        if (!in_column && on_board) elsewhere = v;
+    }
+    ASSERT_NE(elsewhere, 99);
+    expect_refused(play, std::to_string(elsewhere));
+    expect_refused(play, "-");
+    expect_refused(play, "+3");
+    expect_refused(play, " 5");
+    expect_refused(play, "");
+
+    // The first pick, the computer's answer, then its own pick is refused in the new column.
+    play.session().type(std::to_string(column[0]));
+    ASSERT_TRUE(play.session().wait_for_text("Biram:")) << play.screen().dump();
+    const int taken = std::stoi(play.screen().text(22, 22, 3));
+    ASSERT_TRUE(play.reach(MOVE_PROMPT, 20000)) << play.screen().dump();
+    EXPECT_EQ(play.screen().text(22, 16, 9), "         ");
+    expect_refused(play, std::to_string(taken));
+
+    play.play_to_end(6, [](int) { return 0; });
+    const Screen& screen = play.screen();
+    const std::string headline = screen.text(22, 1, 30);
+    const bool known = headline.find("SAM") != std::string::npos || headline.find("TVOJ") != std::string::npos ||
+                       headline.find("POBJEDA JE") != std::string::npos ||
+                       headline.find("IZJEDNACENO !!!!") != std::string::npos;
+    EXPECT_TRUE(known) << screen.dump();
+    EXPECT_EQ(screen.text(24, 20, 18), "Jos jednom (d/n) ?");
+    play.session().type("n");
+    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << screen.dump();
+    EXPECT_TRUE(screen.contains("6 x 6")) << screen.dump();
+    play.session().type("");
+    ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << screen.dump();
+    EXPECT_EQ(play.session().wait_exit(), 0);
+    EXPECT_TRUE(file_exists(dir.path() + "/" + SCORE_FILE));
+}
+
+TEST(GameRun, ReplayAnswers) {
+    struct ReplayCase {
+        const char* line;
+        bool again;
+    };
+    const ReplayCase cases[] = {{"d", true}, {"D", true}, {"da", true}, {"n", false}, {"x", false}, {"", false}};
+    for (const ReplayCase& c : cases) {
+        SCOPED_TRACE(std::string("replay line '") + c.line + "'");
+        TempDir dir;
+        Play play(in_dir(dir, FAST_CLOCK));
+        play.start_game("a", "Ana");
+        play.play_to_end(6, [](int k) { return k; });
+        ASSERT_TRUE(play.ends_with(REPLAY_PROMPT) || play.screen().contains("Jos jednom")) << play.screen().dump();
+        play.session().type(c.line);
+        // The score table comes after every answer.
+        ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+        play.session().type("");
+        if (c.again) {
+            ASSERT_TRUE(play.reach(TITLE_PAUSE)) << play.screen().dump();
+            play.session().type("");
+            play.answer(MENU_PROMPT, "i");
+        }
+        ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
+        EXPECT_EQ(play.session().wait_exit(), 0);
+    }
+}
+
+TEST(GameRun, IAtTheMovePromptLeavesAtOnce) {
+    for (const char* line : {"i", "I", "ivo"}) {
+        TempDir dir;
+        Play play(in_dir(dir));
+        play.start_game("a", "Ana");
+        play.answer(MOVE_PROMPT, line);
+        ASSERT_TRUE(play.session().wait_for_text("Special thanks to")) << play.screen().dump();
+        EXPECT_EQ(play.session().wait_exit(), 0);
+        EXPECT_EQ(play.session().output().find("Jos jednom"), std::string::npos);
+        EXPECT_FALSE(file_exists(dir.path() + "/" + SCORE_FILE));
+    }
+}
+
+// The player's picks, as indices into the column's numbers top to bottom, that lead
+// the game dealt from seconds to a winning finisher of the computer; empty when none found.
+std::vector<int> picks_to_a_finisher(int32_t seconds, int32_t n) {
+    std::mt19937 rng(12345);
+    for (int attempt = 0; attempt < 20000; ++attempt) {
+        Board board{};
+        for (int32_t& c : board.cells) c = EMPTY_CELL;
+        int32_t seed = seconds;
+        deal_board(board, n, seed);
+        int32_t column = 1;
+        int32_t player = 0;
+        int32_t computer = 0;
+        std::vector<int> picks;
+        for (;;) {
+            if (line_exhausted(board, n, Column{column})) break;
+            std::vector<int32_t> rows;
+            for (int32_t i = 1; i <= n; ++i) {
+                if (cell(board, i, column) != EMPTY_CELL) rows.push_back(i);
+            }
+            const int index = static_cast<int>(rng() % rows.size());
+            picks.push_back(index);
+            const int32_t row = rows[static_cast<size_t>(index)];
+            take_cell(board, row, column, player);
+            if (line_exhausted(board, n, Row{row})) break;
+            const ComputerMove move = choose_computer_move(board, n, row, computer, player);
+            computer += move.value;
+            cell(board, row, move.column) = EMPTY_CELL;
+            if (move.finisher) {
+                return picks;
+            }
+            column = move.column;
+        }
+    }
+    return {};
+}
+
+TEST(GameRun, WinningFinisherShowsItsColumnThenTheResult) {
+    TempDir dir;
+    Play play(in_dir(dir, FAST_CLOCK));
+    play.start_game("a", "Ana");
+    ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+    const int seconds = deal_seconds(board_on_screen(play, 6), 6);
+    ASSERT_GE(seconds, 0) << play.screen().dump();
+    const std::vector<int> picks = picks_to_a_finisher(seconds, 6);
+    ASSERT_FALSE(picks.empty()) << "no finisher found for seconds " << seconds;
+    const size_t before = play.session().output().size();
+    const int played = play.play_to_end(6, [&](int k) { return picks[static_cast<size_t>(k)]; });
+    EXPECT_EQ(played, static_cast<int>(picks.size()));
+    // After the last announcement is wiped: the list record of the row and the column,
+    // then the player view from the top left, then the result.
+    const std::string output = play.session().output().substr(before);
+    const std::string wipe = "\x1b[0;37m\x1b[22;16H         ";
+    const size_t last_wipe = output.rfind(wipe);
+    ASSERT_NE(last_wipe, std::string::npos);
+    const std::string tail = output.substr(last_wipe + wipe.size());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(tail, m, std::regex("^\r+\n {10}([1-6]) {11}([1-6])\r+\n\x1b\\[0;0H")))
+        << Play::printable(tail.substr(0, 80));
+    const int column = std::stoi(m[2]);
+    EXPECT_EQ(play.active_column(6), column) << play.screen().dump();
+    EXPECT_TRUE(play.screen().cell(1, 18).blink) << play.screen().dump();  // the computer won
+    play.session().type("n");
+    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+    play.session().type("");
+    EXPECT_EQ(play.session().wait_exit(), 0);
+}
+
+struct SignalCase {
+    const char* name;
+    int sig;
+    const char* typed;  // typed instead of sent, when not empty
+};
+
+TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
+    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"SIGTERM", SIGTERM, ""}, {"SIGHUP", SIGHUP, ""}};
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Play play(in_dir(dir));
+        play.start_game("a", "Ana");
+        ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+        if (*c.typed != '\0') {
+            play.session().send(c.typed);
+        } else {
+            play.session().signal(c.sig);
+        }
+        EXPECT_EQ(play.session().wait_exit(), 128 + c.sig);
+        const std::string& out = play.session().output();
+        const std::string tail = out.substr(out.rfind(MOVE_PROMPT) + MOVE_PROMPT.size());
+        EXPECT_TRUE(std::regex_search(tail, std::regex("\x1b\\[0m(\x1b\\[r)?\r+\n$"))) << Play::printable(tail);
+    }
+}
+
+TEST(GameRun, EndOfInputAtTheMovePromptIsReported) {
+    TempDir dir;
+    Play play(in_dir(dir));
+    play.start_game("a", "Ana");
+    ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+    play.session().send("\x04");
+    EXPECT_EQ(play.session().wait_exit(), 1);
+    EXPECT_NE(play.session().output().find("run-time error F6501: READ(CON)"), std::string::npos)
+        << Play::printable(play.session().output().substr(play.session().output().size() - 80));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#pragma once
+// Plays the real binary in a pseudo-terminal the way a user does: waits for each
+// prompt to stand at the end of the output, reads the board off the screen, types.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "harness/pty.hpp"
+
+// The last bytes the program writes before it waits at each prompt; the terminal's
+// output processing turns the program's CR LF into CR CR LF.
+inline const std::string TITLE_PAUSE = "\x1b[8m\x1b[1A\r\r\n";
+inline const std::string MENU_PROMPT = "\x1b[20;8H";
+inline const std::string NAME_PROMPT = "\x1b[20;18H";
+inline const std::string MOVE_PROMPT = "\x1b[22;3H>";
+inline const std::string REPLAY_PROMPT = "Jos jednom (d/n) ?";
+inline const std::string SCORES_PAUSE = "\x1b[1A\x1b[8m\r\r\n";
+
+class Play {
+public:
+    explicit Play(Options options, std::string cwd_owner = "") : session_(DUKALO_BINARY, with_cwd(options, cwd_owner)) {}
+
+    Session& session() { return session_; }
+    const Screen& screen() const { return session_.screen(); }
+
+    // True once the output ends with the tail, written after the last wait.
+    bool reach(const std::string& tail, int timeout_ms = 10000) {
+        const bool found = session_.wait_for(
+            [&](const Screen&) {
+                const std::string& out = session_.output();
+                return out.size() >= seen_ + tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
+            },
+            timeout_ms);
+        seen_ = session_.output().size();
+        return found;
+    }
+
+    void answer(const std::string& tail, const std::string& line) {
+        ASSERT_TRUE(reach(tail)) << "waiting for " << printable(tail) << "\n" << session_.screen().dump();
+        session_.type(line);
+    }
+
+    // Through the title screen and the menu to the first board, for size letter and name.
+    void start_game(const std::string& size, const std::string& name) {
+        answer(TITLE_PAUSE, "");
+        answer(MENU_PROMPT, size);
+        answer(NAME_PROMPT, name);
+    }
+
+    // The numbers of the highlighted column of the player view, top to bottom (0 when none).
+    int active_column(int n) const {
+        for (int j = 1; j <= n; ++j) {
+            if (screen().cell(3, 4 * j - 3).reverse) {
+                return j;
+            }
+        }
+        return 0;
+    }
+    // The number in cell (i, j) of the board on screen, or 99 when it shows blank.
+    int cell_value(int i, int j) const {
+        const std::string text = screen().text(2 * i + 1, 4 * j - 3, 2);
+        if (text == "  ") {
+            return 99;
+        }
+        return std::stoi(text);
+    }
+    std::vector<int> column_numbers(int n, int j) const {
+        std::vector<int> numbers;
+        for (int i = 1; i <= n; ++i) {
+            if (cell_value(i, j) != 99) {
+                numbers.push_back(cell_value(i, j));
+            }
+        }
+        return numbers;
+    }
+
+    // Plays until the replay question: at each prompt picks numbers[pick(k)] of the column.
+    // Returns the number of the player's picks.
+    template <typename Pick>
+    int play_to_end(int n, Pick pick) {
+        int picks = 0;
+        // A prompt already reached still counts.
+        const std::string& out = session_.output();
+        if (out.size() >= MOVE_PROMPT.size() && out.compare(out.size() - MOVE_PROMPT.size(), MOVE_PROMPT.size(), MOVE_PROMPT) == 0) {
+            seen_ = std::min(seen_, out.size() - MOVE_PROMPT.size());
+        }
+        for (;;) {
+            const bool at_move = session_.wait_for(
+                [&](const Screen&) { return ends_with(MOVE_PROMPT) || ends_with(REPLAY_PROMPT); }, 20000);
+            EXPECT_TRUE(at_move) << session_.screen().dump();
+            if (!at_move || ends_with(REPLAY_PROMPT)) {
+                seen_ = session_.output().size();
+                return picks;
+            }
+            seen_ = session_.output().size();
+            const std::vector<int> numbers = column_numbers(n, active_column(n));
+            EXPECT_FALSE(numbers.empty()) << session_.screen().dump();
+            if (numbers.empty()) {
+                return picks;
+            }
+            const size_t index = static_cast<size_t>(pick(picks)) % numbers.size();
+            session_.type(std::to_string(numbers[index]));
+            ++picks;
+        }
+    }
+
+    bool ends_with(const std::string& tail) const {
+        const std::string& out = session_.output();
+        return out.size() >= seen_ + tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
+    }
+
+    static std::string printable(const std::string& bytes) {
+        std::string out;
+        for (char c : bytes) {
+            out += c == '\x1b' ? std::string("ESC") : c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n\n") : std::string(1, c);
+        }
+        return out;
+    }
+
+private:
+    static Options with_cwd(Options options, const std::string& cwd) {
+        if (!cwd.empty()) {
+            options.cwd = cwd;
+        }
+        return options;
+    }
+
+    Session session_;
+    size_t seen_ = 0;
+};
