@@ -8,8 +8,10 @@
 // Keeps its last contents between calls; the 2-character edit leaves the third a blank.
 static Field<3> move_field = padded<3>("");
 
-// Short enough that no change of the seconds field is missed, even on a clock run fast.
-static constexpr int32_t POLL_MILLISECONDS = 5;
+// The wait sleeps until just past the next change of the seconds field, so a waiting
+// game wakes about once a second; the cap bounds a sleep on a clock that jumps.
+static constexpr int32_t POLL_MARGIN_MILLISECONDS = 2;
+static constexpr int32_t LONGEST_POLL_MILLISECONDS = 250;
 
 static bool is_digit(const char c) { return c >= '0' && c <= '9'; }
 
@@ -45,15 +47,17 @@ void announce_pick(const int32_t& shown_value) {
 void wait_seconds(const int32_t& count) {
     // The announcement must be on the screen while the wait runs.
     console_flush();
-    int32_t s0 = time_of_day().seconds;
+    TimeOfDay now = time_of_day();
+    int32_t s0 = now.seconds;
     int32_t changes = 0;
     // Only inequality counts, so 59 to 0 at a minute or midnight is one change like any other.
     while (changes < count) {
-        sleep_milliseconds(POLL_MILLISECONDS);
-        const int32_t s = time_of_day().seconds;
-        if (s != s0) {
+        const int32_t to_next_second = (100 - now.hundredths) * 10 + POLL_MARGIN_MILLISECONDS;
+        sleep_milliseconds(to_next_second < LONGEST_POLL_MILLISECONDS ? to_next_second : LONGEST_POLL_MILLISECONDS);
+        now = time_of_day();
+        if (now.seconds != s0) {
             ++changes;
-            s0 = s;
+            s0 = now.seconds;
         }
     }
 }

@@ -103,7 +103,10 @@ TEST(GameRun, NameAsTypedOrTi) {
                               {"    ", "TI      "},
                               {"  Ana", "  Ana   "},
                               {"Aleksandrovic", "Aleksand"},
-                              {"ivo", "ivo     "}};
+                              {"ivo", "ivo     "},
+                              // Typed UTF-8 counts by characters; those code page 437 lacks become "?".
+                              {"M\xc3\xbcller", "M\xc3\xbcller  "},
+                              {"\xc5\xa0\xc4\x87" "epanovi\xc4\x87", "??epanov"}};
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string("name line '") + c.line + "'");
         TempDir dir;
