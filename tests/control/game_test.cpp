@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <memory>
+#include <cstdio>
 #include <random>
 #include <regex>
 #include <string>
@@ -18,6 +20,12 @@ namespace {
 const std::string SCORE_FILE = "d&v.rez";
 // The game's clock runs ten times as fast, so an announcement lasts a tenth as long.
 const std::string FAST_CLOCK = "@2026-12-23 10:00:00 x10";
+
+std::string i4(int32_t v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%4d", static_cast<int>(v));
+    return text;
+}
 
 bool file_exists(const std::string& path) {
     struct stat st {};
@@ -273,9 +281,16 @@ TEST(GameRun, IAtTheMovePromptLeavesAtOnce) {
     }
 }
 
-// The player's picks, as indices into the column's numbers top to bottom, that lead
-// the game dealt from seconds to a winning finisher of the computer; empty when none found.
-std::vector<int> picks_to_a_finisher(int32_t seconds, int32_t n) {
+enum class Goal { COMPUTER_FINISHER, PLAYER_WINS };
+
+struct Steered {
+    std::vector<int> picks;  // indices into the column's numbers, top to bottom; empty: none found
+    int32_t player_points;
+};
+
+// Picks of the player that lead the game dealt from seconds to the goal, found by
+// playing the real rules with random picks.
+Steered steer(int32_t seconds, int32_t n, Goal goal) {
     std::mt19937 rng(12345);
     for (int attempt = 0; attempt < 20000; ++attempt) {
         Board board{};
@@ -286,6 +301,7 @@ std::vector<int> picks_to_a_finisher(int32_t seconds, int32_t n) {
         int32_t player = 0;
         int32_t computer = 0;
         std::vector<int> picks;
+        bool finisher = false;
         for (;;) {
             if (line_exhausted(board, n, Column{column})) break;
             std::vector<int32_t> rows;
@@ -301,23 +317,70 @@ std::vector<int> picks_to_a_finisher(int32_t seconds, int32_t n) {
             computer += move.value;
             cell(board, row, move.column) = EMPTY_CELL;
             if (move.finisher) {
-                return picks;
+                finisher = true;
+                break;
             }
             column = move.column;
         }
+        if ((goal == Goal::COMPUTER_FINISHER && finisher) || (goal == Goal::PLAYER_WINS && player > computer)) {
+            return {picks, player};
+        }
     }
-    return {};
+    return {{}, 0};
+}
+
+// A 6 x 6 game at its first move prompt whose deal can be steered to the goal. A few
+// deals cannot (no random line of play lets the player win them), so a run dealt one
+// leaves and a new run is dealt at later seconds.
+std::unique_ptr<Play> steered_game(const TempDir& dir, Goal goal, Steered& steered) {
+    for (int run = 0; run < 4; ++run) {
+        // The faked clock of each run starts 10 seconds later.
+        const std::string clock = "@2026-12-23 10:00:" + std::to_string(10 + 10 * run) + " x10";
+        auto play = std::make_unique<Play>(in_dir(dir, clock));
+        play->start_game("a", "Ana");
+        if (!play->reach(MOVE_PROMPT)) {
+            ADD_FAILURE() << play->screen().dump();
+            return nullptr;
+        }
+        const int32_t seconds = deal_seconds(board_on_screen(*play, 6), 6);
+        EXPECT_GE(seconds, 0) << play->screen().dump();
+        steered = steer(seconds, 6, goal);
+        if (!steered.picks.empty()) {
+            return play;
+        }
+        quit_at_move_prompt(*play);
+    }
+    return nullptr;
+}
+
+TEST(GameRun, WonGameEntersTheScoreTable) {
+    TempDir dir;
+    Steered won;
+    const std::unique_ptr<Play> game = steered_game(dir, Goal::PLAYER_WINS, won);
+    ASSERT_TRUE(game) << "no game that the player can win was dealt";
+    Play& play = *game;
+    play.play_to_end(6, [&](int k) { return won.picks[static_cast<size_t>(k)]; });
+    EXPECT_TRUE(play.screen().cell(1, 1).blink) << play.screen().dump();  // the player's side
+    EXPECT_EQ(play.screen().text(1, 10, 4), i4(won.player_points));
+    play.session().type("n");
+    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+    // Rank 1 of the 6 x 6 column, above the default entries.
+    EXPECT_EQ(play.screen().text(5, 1, 19), "  1.Ana      " + i4(won.player_points) + " \xe2\x94\x82") << play.screen().dump();
+    EXPECT_EQ(play.screen().text(6, 1, 17), "  2.    T&K  -999");
+    play.session().type("");
+    EXPECT_EQ(play.session().wait_exit(), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((dir.path() + "/" + SCORE_FILE).c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 1851);  // the rewritten form of the file
 }
 
 TEST(GameRun, WinningFinisherShowsItsColumnThenTheResult) {
     TempDir dir;
-    Play play(in_dir(dir, FAST_CLOCK));
-    play.start_game("a", "Ana");
-    ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
-    const int seconds = deal_seconds(board_on_screen(play, 6), 6);
-    ASSERT_GE(seconds, 0) << play.screen().dump();
-    const std::vector<int> picks = picks_to_a_finisher(seconds, 6);
-    ASSERT_FALSE(picks.empty()) << "no finisher found for seconds " << seconds;
+    Steered steered;
+    const std::unique_ptr<Play> game = steered_game(dir, Goal::COMPUTER_FINISHER, steered);
+    ASSERT_TRUE(game) << "no game with a finisher was dealt";
+    Play& play = *game;
+    const std::vector<int>& picks = steered.picks;
     const size_t before = play.session().output().size();
     const int played = play.play_to_end(6, [&](int k) { return picks[static_cast<size_t>(k)]; });
     EXPECT_EQ(played, static_cast<int>(picks.size()));
