@@ -8,8 +8,8 @@
 // Keeps its last contents between calls; the 2-character edit leaves the third a blank.
 static Field<3> move_field = padded<3>("");
 
-// The wait sleeps until just past the next change of the seconds field, so a waiting
-// game wakes about once a second; the cap bounds a sleep on a clock that jumps.
+// The wait sleeps until just past the next change of the seconds field, in steps of
+// at most a quarter second, so a waiting game wakes only a few times a second.
 static constexpr int32_t POLL_MARGIN_MILLISECONDS = 2;
 static constexpr int32_t LONGEST_POLL_MILLISECONDS = 250;
 
