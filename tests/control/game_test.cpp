@@ -253,7 +253,7 @@ TEST(GameRun, ReplayAnswers) {
         Play play(in_dir(dir, FAST_CLOCK));
         play.start_game("a", "Ana");
         play.play_to_end(6, [](int k) { return k; });
-        ASSERT_TRUE(play.ends_with(REPLAY_PROMPT) || play.screen().contains("Jos jednom")) << play.screen().dump();
+        ASSERT_EQ(play.screen().text(24, 20, 18), REPLAY_PROMPT) << play.screen().dump();
         play.session().type(c.line);
         // The score table comes after every answer.
         ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();

@@ -3,7 +3,6 @@
 // prompt to stand at the end of the output, reads the board off the screen, types.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,19 +19,14 @@ inline const std::string SCORES_PAUSE = "\x1b[1A\x1b[8m\r\r\n";
 
 class Play {
 public:
-    explicit Play(Options options, std::string cwd_owner = "") : session_(DUKALO_BINARY, with_cwd(options, cwd_owner)) {}
+    explicit Play(const Options& options) : session_(DUKALO_BINARY, options) {}
 
     Session& session() { return session_; }
     const Screen& screen() const { return session_.screen(); }
 
     // True once the output ends with the tail, written after the last wait.
     bool reach(const std::string& tail, int timeout_ms = 10000) {
-        const bool found = session_.wait_for(
-            [&](const Screen&) {
-                const std::string& out = session_.output();
-                return out.size() >= seen_ + tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
-            },
-            timeout_ms);
+        const bool found = session_.wait_for([&](const Screen&) { return ends_with(tail); }, timeout_ms);
         seen_ = session_.output().size();
         return found;
     }
@@ -81,10 +75,11 @@ public:
     template <typename Pick>
     int play_to_end(int n, Pick pick) {
         int picks = 0;
-        // A prompt already reached still counts.
+        // A move prompt already reached still counts: the program waits there.
         const std::string& out = session_.output();
-        if (out.size() >= MOVE_PROMPT.size() && out.compare(out.size() - MOVE_PROMPT.size(), MOVE_PROMPT.size(), MOVE_PROMPT) == 0) {
-            seen_ = std::min(seen_, out.size() - MOVE_PROMPT.size());
+        if (out.size() >= MOVE_PROMPT.size() && seen_ == out.size() &&
+            out.compare(out.size() - MOVE_PROMPT.size(), MOVE_PROMPT.size(), MOVE_PROMPT) == 0) {
+            seen_ -= MOVE_PROMPT.size();
         }
         for (;;) {
             const bool at_move = session_.wait_for(
@@ -106,6 +101,7 @@ public:
         }
     }
 
+    // True when the output ends with the tail, written since the last prompt reached.
     bool ends_with(const std::string& tail) const {
         const std::string& out = session_.output();
         return out.size() >= seen_ + tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
@@ -120,13 +116,6 @@ public:
     }
 
 private:
-    static Options with_cwd(Options options, const std::string& cwd) {
-        if (!cwd.empty()) {
-            options.cwd = cwd;
-        }
-        return options;
-    }
-
     Session session_;
     size_t seen_ = 0;
 };
