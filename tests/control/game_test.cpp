@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <memory>
-#include <cstdio>
 #include <random>
 #include <regex>
 #include <string>
@@ -14,18 +13,13 @@
 #include "control/play.hpp"
 #include "game/board.hpp"
 #include "game/computer.hpp"
+#include "screens/game_screen.hpp"
 
 namespace {
 
 const std::string SCORE_FILE = "d&v.rez";
 // The game's clock runs ten times as fast, so an announcement lasts a tenth as long.
 const std::string FAST_CLOCK = "@2026-12-23 10:00:00 x10";
-
-std::string i4(int32_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%4d", static_cast<int>(v));
-    return text;
-}
 
 bool file_exists(const std::string& path) {
     struct stat st {};
@@ -142,10 +136,7 @@ Board board_on_screen(const Play& play, int n) {
 // The seconds whose deal gives this board, or -1.
 int deal_seconds(const Board& board, int32_t n) {
     for (int32_t s = 0; s < 60; ++s) {
-        Board dealt{};
-        for (int32_t& c : dealt.cells) c = EMPTY_CELL;
-        int32_t seed = s;
-        deal_board(dealt, n, seed);
+        const Board dealt = dealt_board(n, s, {});
         bool same = true;
         for (int i = 1; i <= n && same; ++i) {
             for (int j = 1; j <= n && same; ++j) {
@@ -293,10 +284,7 @@ struct Steered {
 Steered steer(int32_t seconds, int32_t n, Goal goal) {
     std::mt19937 rng(12345);
     for (int attempt = 0; attempt < 20000; ++attempt) {
-        Board board{};
-        for (int32_t& c : board.cells) c = EMPTY_CELL;
-        int32_t seed = seconds;
-        deal_board(board, n, seed);
+        Board board = dealt_board(n, seconds, {});
         int32_t column = 1;
         int32_t player = 0;
         int32_t computer = 0;

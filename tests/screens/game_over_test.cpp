@@ -31,12 +31,6 @@ std::string slot(const char* text, size_t width) {
     return s;
 }
 
-std::string i4(int32_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%4d", static_cast<int>(v));
-    return text;
-}
-
 // The final board as the game loop leaves it, then the game-over screen.
 void draw_game_over(Screen& s, int32_t& end_seconds, int32_t computer_points, int32_t player_points) {
     const Board board = dealt_board(N, 23, {{2, 1}, {2, 5}});

@@ -29,11 +29,14 @@ inline bool is_bar(const Cell& c) { return c.reverse && c.bg == 6 && c.fg == 4 &
 inline bool is_blinking_bar(const Cell& c) { return c.blink && c.bg == 6 && c.fg == 4 && !c.reverse && !c.bold; }
 inline bool is_plain(const Cell& c) { return !c.reverse && !c.blink && !c.bold && c.bg == -1 && c.fg == -1; }
 
-inline std::string i2(int32_t v) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%2d", static_cast<int>(v));
+// A number as an I2 or I4 edit shows it.
+inline std::string iw_text(int32_t w, int32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%*d", static_cast<int>(w), static_cast<int>(v));
     return text;
 }
+inline std::string i2(int32_t v) { return iw_text(2, v); }
+inline std::string i4(int32_t v) { return iw_text(4, v); }
 
 inline Field<8> name8(const char* text) {
     Field<8> field;
