@@ -8,17 +8,19 @@
 
 namespace {
 
+// The computer's turns are measured on the largest board, where its scans are longest.
+constexpr int32_t N = BOARD_MAX;
+
 struct Turn {
     Board board;
     int32_t r;
     int32_t computer_points;
     int32_t player_points;
-    bool lead;
 };
 
 bool has_lead(const Turn& t)
 {
-    for (int32_t j = 1; j <= 9; ++j) {
+    for (int32_t j = 1; j <= N; ++j) {
         const int32_t v = cell(t.board, t.r, j);
         if (v != EMPTY_CELL && t.computer_points + v > t.player_points) {
             return true;
@@ -31,7 +33,6 @@ bool has_lead(const Turn& t)
 // playing for real; the first few turns of every game are kept.
 std::vector<Turn> collect_turns(bool (*keep)(const Turn&))
 {
-    constexpr int32_t N = 9;
     constexpr int32_t TURNS_PER_GAME = 8;
     std::vector<Turn> turns;
     for (int32_t start = 0; start < 60; start += 3) {
@@ -58,8 +59,7 @@ std::vector<Turn> collect_turns(bool (*keep)(const Turn&))
             if (line_exhausted(board, N, Row{row})) {
                 break;
             }
-            Turn t{board, row, computer_points, player_points, false};
-            t.lead = has_lead(t);
+            const Turn t{board, row, computer_points, player_points};
             if (keep(t)) {
                 turns.push_back(t);
             }
@@ -76,7 +76,6 @@ std::vector<Turn> collect_turns(bool (*keep)(const Turn&))
 
 void run_turns(benchmark::State& state, const std::vector<Turn>& turns)
 {
-    constexpr int32_t N = 9;
     if (turns.empty()) {
         state.SkipWithError("no positions of this kind");
         return;
@@ -96,7 +95,7 @@ void BM_choose_computer_move_mixed(benchmark::State& state)
     static const std::vector<Turn> turns = collect_turns([](const Turn&) { return true; });
     int32_t leads = 0;
     for (const Turn& t : turns) {
-        leads += t.lead ? 1 : 0;
+        leads += has_lead(t) ? 1 : 0;
     }
     run_turns(state, turns);
     state.counters["lead_positions"] = leads;
@@ -105,14 +104,14 @@ BENCHMARK(BM_choose_computer_move_mixed);
 
 void BM_choose_computer_move_lead(benchmark::State& state)
 {
-    static const std::vector<Turn> turns = collect_turns([](const Turn& t) { return t.lead; });
+    static const std::vector<Turn> turns = collect_turns(has_lead);
     run_turns(state, turns);
 }
 BENCHMARK(BM_choose_computer_move_lead);
 
 void BM_choose_computer_move_catch_up(benchmark::State& state)
 {
-    static const std::vector<Turn> turns = collect_turns([](const Turn& t) { return !t.lead; });
+    static const std::vector<Turn> turns = collect_turns([](const Turn& t) { return !has_lead(t); });
     run_turns(state, turns);
 }
 BENCHMARK(BM_choose_computer_move_catch_up);

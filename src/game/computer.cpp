@@ -7,17 +7,13 @@ constexpr int32_t LOWEST_SUM = -999;
 constexpr int32_t LOWEST_REPLY = -9999;
 constexpr int32_t HIGHEST_LEAD = 9999;
 
-struct Record {
-    int32_t lead;
-    Candidate candidate;
-};
-
 bool holds_number(const Board& board, int32_t i, int32_t j)
 {
     return cell(board, i, j) != EMPTY_CELL;
 }
 
-// Whether the player could pick in column j once the computer has taken (r, j).
+// Whether the player could pick in column j once the computer has taken (r, j); when
+// (r, j) holds a number, false means that number is the last of its column.
 bool has_reply(const Board& board, int32_t n, int32_t r, int32_t j)
 {
     for (int32_t q = 1; q <= n; ++q) {
@@ -26,17 +22,6 @@ bool has_reply(const Board& board, int32_t n, int32_t r, int32_t j)
         }
     }
     return false;
-}
-
-bool last_in_column(const Board& board, int32_t n, int32_t j)
-{
-    int32_t empty = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        if (!holds_number(board, i, j)) {
-            ++empty;
-        }
-    }
-    return empty == n - 1;
 }
 
 void append(Candidates& list, int32_t value, int32_t column)
@@ -55,7 +40,7 @@ ComputerMove choose_computer_move(const Board& board, const int32_t& n, const in
             continue;
         }
         const int32_t v = cell(board, r, j);
-        if (computer_points + v > player_points && last_in_column(board, n, j)) {
+        if (computer_points + v > player_points && !has_reply(board, n, r, j)) {
             return ComputerMove{j, v, true};
         }
     }
@@ -143,8 +128,10 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, c
     }
 
     // Stage 3, look-ahead: the player's greedy reply, then the computer's greedy answer.
-    Record records[BOARD_MAX];
-    int32_t record_count = 0;
+    // Stage 4 is folded in: the smallest lead left to the player, on equal leads the
+    // later candidate; the default stands when no candidate gets a lead.
+    int32_t smallest = HIGHEST_LEAD;
+    Candidate choice = default_choice;
     for (int32_t k = 0; k < catch_up.count; ++k) {
         const Candidate& c = catch_up.items[k];
         const int32_t s = computer_points + c.value;
@@ -176,22 +163,9 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, c
             }
             answered = true;
         }
-        if (answered) {
-            records[record_count] = Record{lead, c};
-            ++record_count;
-        }
-    }
-
-    // Stage 4: the smallest lead left to the player; on equal leads the later record.
-    if (record_count == 0) {
-        return default_choice;
-    }
-    int32_t smallest = HIGHEST_LEAD;
-    Candidate choice = records[0].candidate;
-    for (int32_t k = 0; k < record_count; ++k) {
-        if (records[k].lead <= smallest) {
-            smallest = records[k].lead;
-            choice = records[k].candidate;
+        if (answered && lead <= smallest) {
+            smallest = lead;
+            choice = c;
         }
     }
     return choice;

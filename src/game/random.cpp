@@ -5,7 +5,8 @@ namespace {
 constexpr int32_t MULTIPLIER = 7141;
 constexpr int32_t INCREMENT = 54773;
 constexpr int32_t MODULUS = 25920;
-constexpr float DIVISOR = 25920.0f;
+// The scaling divides by the modulus as a single-precision real.
+constexpr float DIVISOR = static_cast<float>(MODULUS);
 
 }  // namespace
 

@@ -20,15 +20,6 @@ bool holds_number(int32_t v)
     return v >= -9 && v <= 9;
 }
 
-Board prefilled(int32_t value)
-{
-    Board board{};
-    for (int32_t& c : board.cells) {
-        c = value;
-    }
-    return board;
-}
-
 TEST(BoardLayout, CellsAreStoredColumnByColumn)
 {
     Board board = prefilled(0);

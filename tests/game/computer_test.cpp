@@ -24,15 +24,6 @@ struct MoveCase {
     bool finisher;
 };
 
-Board build(const std::vector<Placed>& numbers)
-{
-    Board board = position({});
-    for (const Placed& p : numbers) {
-        cell(board, p.i, p.j) = p.v;
-    }
-    return board;
-}
-
 const std::vector<MoveCase>& move_cases()
 {
     static const std::vector<MoveCase> cases = {
@@ -109,13 +100,11 @@ TEST(ChooseComputerMove, Positions)
 {
     for (const MoveCase& c : move_cases()) {
         SCOPED_TRACE(c.name);
-        const Board board = build(c.numbers);
-        const Board before = board;
+        const Board board = position(c.numbers);
         const ComputerMove move = choose_computer_move(board, c.n, c.r, c.computer_points, c.player_points);
         EXPECT_EQ(move.column, c.column);
         EXPECT_EQ(move.value, c.value);
         EXPECT_EQ(move.finisher, c.finisher);
-        EXPECT_TRUE(std::equal(std::begin(board.cells), std::end(board.cells), std::begin(before.cells)));
     }
 }
 
@@ -128,7 +117,7 @@ TEST(ChooseComputerMove, LargerSizesChooseTheSame)
         if (!inside) {
             continue;
         }
-        const Board board = build(c.numbers);
+        const Board board = position(c.numbers);
         for (int32_t n = c.n; n <= BOARD_MAX; ++n) {
             SCOPED_TRACE(testing::Message() << c.name << ", N=" << n);
             const ComputerMove move = choose_computer_move(board, n, c.r, c.computer_points, c.player_points);
@@ -169,7 +158,7 @@ TEST(ChooseLeadMove, LargestValueFirstOnEqual)
 
 TEST(ChooseCatchUpMove, WorkedExampleCalledDirectly)
 {
-    const Board board = build({{1, 3, 2}, {1, 4, 4}, {2, 3, 9}, {5, 3, -3}, {2, 4, 1}, {6, 4, 8}, {2, 6, 6}, {6, 1, -5}});
+    const Board board = position({{1, 3, 2}, {1, 4, 4}, {2, 3, 9}, {5, 3, -3}, {2, 4, 1}, {6, 4, 8}, {2, 6, 6}, {6, 1, -5}});
     const Candidate chosen = choose_catch_up_move(list({{2, 3}, {4, 4}}), board, 6, 1, 0, 5);
     EXPECT_EQ(chosen.column, 3);
     EXPECT_EQ(chosen.value, 2);

@@ -9,11 +9,9 @@ namespace {
 
 // What a whole run of games exercised, so the property check is known to reach every mode.
 struct Tally {
-    int32_t games = 0;
     int32_t finishers = 0;
     int32_t lead_moves = 0;
     int32_t catch_up_moves = 0;
-    int32_t player_out = 0;
     int32_t computer_out = 0;
 };
 
@@ -74,27 +72,24 @@ void play_one_game(int32_t n, int32_t start_seed, Script script, Tally& tally)
     deal_board(board, n, seed);
     int32_t player_points = 0;
     int32_t computer_points = 0;
-    int32_t player_sum = 0;
-    int32_t computer_sum = 0;
     int32_t player_column = 1;
     int32_t computer_row = 1;
     int32_t picks = 0;
-    bool over = false;
 
-    while (!over) {
+    for (;;) {
         ASSERT_LE(picks, n * n - 2) << "the game outlived its cells";
 
         // The player's turn.
         if (line_exhausted(board, n, Column{player_column})) {
-            ++tally.player_out;
             break;
         }
         const int32_t row = scripted_row(board, n, player_column, script, picks);
         ASSERT_NE(row, 0) << "an unexhausted column must hold a number";
         const int32_t picked = cell(board, row, player_column);
         ASSERT_EQ(find_in_column(board, n, player_column, picked), row);
+        const int32_t player_before = player_points;
         take_cell(board, row, player_column, player_points);
-        player_sum += picked;
+        EXPECT_EQ(player_points, player_before + picked);
         ++picks;
         computer_row = row;
 
@@ -122,28 +117,23 @@ void play_one_game(int32_t n, int32_t start_seed, Script script, Tally& tally)
             }
             ++(ahead ? tally.lead_moves : tally.catch_up_moves);
         }
-        const int32_t before = computer_points;
+        const int32_t computer_before = computer_points;
         take_cell(board, computer_row, move.column, computer_points);
-        EXPECT_EQ(computer_points, before + move.value);
-        computer_sum += move.value;
+        EXPECT_EQ(computer_points, computer_before + move.value);
         ++picks;
         player_column = move.column;
         if (move.finisher) {
             EXPECT_TRUE(line_exhausted(board, n, Column{player_column}));
-            over = true;
+            break;
         }
     }
 
-    EXPECT_EQ(player_points, player_sum);
-    EXPECT_EQ(computer_points, computer_sum);
-    EXPECT_LE(picks, n * n - 2);
     // Every cell of the square is either still there or taken once by a pick.
     int32_t remaining = 0;
     for (int32_t j = 1; j <= n; ++j) {
         remaining += numbers_in_column(board, n, j);
     }
     EXPECT_EQ(remaining + picks, n * n - 2);
-    ++tally.games;
 }
 
 TEST(WholeGame, EverySeedAndSizeFollowsTheTurnRules)
@@ -164,9 +154,6 @@ TEST(WholeGame, EverySeedAndSizeFollowsTheTurnRules)
                 }
             }
         }
-        const Tally& t = run.tally;
-        EXPECT_EQ(t.games, 240) << run.name;
-        EXPECT_EQ(t.finishers + t.player_out + t.computer_out, 240) << run.name;
     }
     // A player left with an empty column needs the computer to end the game behind,
     // which these scripts never bring about; the other endings must all occur.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <vector>
 
 #include "game/board.hpp"
 
@@ -12,13 +12,20 @@ struct Placed {
     int32_t v;
 };
 
-// All 81 cells empty, then the given numbers placed.
-inline Board position(std::initializer_list<Placed> numbers)
+// All 81 cells holding the same value.
+inline Board prefilled(int32_t value)
 {
     Board board{};
     for (int32_t& c : board.cells) {
-        c = EMPTY_CELL;
+        c = value;
     }
+    return board;
+}
+
+// All 81 cells empty, then the given numbers placed.
+inline Board position(const std::vector<Placed>& numbers)
+{
+    Board board = prefilled(EMPTY_CELL);
     for (const Placed& p : numbers) {
         cell(board, p.i, p.j) = p.v;
     }
