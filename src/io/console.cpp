@@ -50,19 +50,10 @@ struct termios saved_terminal;
 // The PC screen has 25 rows; a taller terminal scrolls only its first 25.
 bool scroll_region_set = false;
 
-void write_all(int fd, const char* bytes, int32_t length) {
-    while (length > 0) {
-        const ssize_t done = write(fd, bytes, static_cast<size_t>(length));
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        bytes += done;
-        length -= static_cast<int32_t>(done);
-    }
-}
+// What leaves the terminal as the program found it: normal attributes, nothing
+// concealed, and (after a scroll region was set) the whole screen scrolling again.
+constexpr char NORMAL_RENDITION[] = ESC "[0m";
+constexpr char WHOLE_SCREEN_SCROLLS[] = ESC "7" ESC "[r" ESC "8";
 
 void out_byte(char byte) { output[output_length++] = byte; }
 
@@ -261,10 +252,9 @@ void translate(unsigned char byte) {
 }
 
 void out_restore() {
-    // Normal attributes, nothing concealed, whole screen scrolling again.
-    out_text(ESC "[0m");
+    out_text(NORMAL_RENDITION);
     if (scroll_region_set) {
-        out_text(ESC "7" ESC "[r" ESC "8");
+        out_text(WHOLE_SCREEN_SCROLLS);
     }
 }
 
@@ -286,13 +276,11 @@ void set_line_mode() {
 
 void on_signal(int number) {
     // Only async-signal-safe calls: what is collected is dropped, the terminal restored.
-    static const char reset[] = ESC "[0m";
-    static const char region[] = ESC "7" ESC "[r" ESC "8";
-    write_all(out_fd, reset, sizeof reset - 1);
+    (void)write_fully(out_fd, NORMAL_RENDITION, sizeof NORMAL_RENDITION - 1);
     if (scroll_region_set) {
-        write_all(out_fd, region, sizeof region - 1);
+        (void)write_fully(out_fd, WHOLE_SCREEN_SCROLLS, sizeof WHOLE_SCREEN_SCROLLS - 1);
     }
-    write_all(out_fd, "\r\n", 2);
+    (void)write_fully(out_fd, "\r\n", 2);
     restore_keyboard();
     // Die of the same signal, so that the parent sees the usual status.
     (void)signal(number, SIG_DFL);
@@ -410,11 +398,40 @@ bool locale_is_cp437() {
            std::strcmp(codeset, "CP-437") == 0;
 }
 
+// The terminal as the program found it, everything collected on it first.
+void leave_terminal() {
+    if (mode != ConsoleMode::RAW) {
+        out_restore();
+    }
+    console_flush();
+    restore_keyboard();
+}
+
 }  // namespace
+
+int write_fully(int fd, const char* bytes, int64_t length) {
+    while (length > 0) {
+        const ssize_t done = write(fd, bytes, static_cast<size_t>(length));
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (done == 0) {
+            return ENOSPC;
+        }
+        bytes += done;
+        length -= done;
+    }
+    return 0;
+}
 
 void console_start() {
     mode = locale_is_cp437() ? ConsoleMode::CP437 : ConsoleMode::UTF8;
-    tzset();  // once, before the first screen: later clock reads need nothing more
+    // Reading the zone allocates: done once here, before the first screen, so that
+    // the clock reads of the game allocate nothing.
+    tzset();
     if (isatty(in_fd) && tcgetattr(in_fd, &saved_terminal) == 0) {
         terminal_saved = true;
         set_line_mode();
@@ -460,7 +477,7 @@ void console_put(Text text) { console_put(text.bytes, text.length); }
 void console_flush() {
     if (output_length > 0) {
         ++write_count;
-        write_all(out_fd, output, output_length);
+        (void)write_fully(out_fd, output, output_length);
         output_length = 0;
     }
 }
@@ -538,21 +555,12 @@ void console_run_command(const char* line, int32_t length) {
 }
 
 void console_exit(int status) {
-    sequence_length = 0;
-    if (mode != ConsoleMode::RAW) {
-        out_restore();
-    }
-    console_flush();
-    restore_keyboard();
+    leave_terminal();
     std::exit(status);
 }
 
 void console_error_report(Text code, Text statement, Text name, Text message) {
-    if (mode != ConsoleMode::RAW) {
-        out_restore();
-    }
-    console_flush();
-    restore_keyboard();
+    leave_terminal();
     static char report[512];
     int32_t length = 0;
     const auto add = [&](Text text) {
@@ -569,6 +577,6 @@ void console_error_report(Text code, Text statement, Text name, Text message) {
     add(")\n- ");
     add(message);
     add("\n");
-    write_all(2, report, length);
+    (void)write_fully(2, report, length);
     std::exit(1);
 }

@@ -36,6 +36,10 @@ int32_t console_character_count(const char* line, int32_t length);
 // skipped silently when there is none or it cannot start.
 void console_run_command(const char* line, int32_t length);
 
+// Every byte to the descriptor, again after an interrupt: 0, or the errno of the
+// failure (ENOSPC when nothing more goes in). Safe in a signal handler.
+int write_fully(int fd, const char* bytes, int64_t length);
+
 // Leaves the terminal usable and ends the program.
 [[noreturn]] void console_exit(int status);
 // The error report: a line break, "run-time error Fnnnn: STATEMENT(name)", "- message"; status 1.

@@ -11,9 +11,9 @@ void append_text(Record& record, Text text) {
     }
 }
 
-static void append_blanks(Record& record, int32_t count) {
+static void append_copies(Record& record, char byte, int32_t count) {
     for (int32_t k = 0; k < count && record.length < RECORD_CAPACITY; ++k) {
-        record.bytes[record.length++] = ' ';
+        record.bytes[record.length++] = byte;
     }
 }
 
@@ -28,12 +28,10 @@ void append_integer(Record& record, int32_t w, int32_t value) {
     } while (rest != 0);
     const int32_t needed = count + (value < 0 ? 1 : 0);
     if (needed > w) {
-        for (int32_t k = 0; k < w && record.length < RECORD_CAPACITY; ++k) {
-            record.bytes[record.length++] = '*';
-        }
+        append_copies(record, '*', w);
         return;
     }
-    append_blanks(record, w - needed);
+    append_copies(record, ' ', w - needed);
     if (value < 0 && record.length < RECORD_CAPACITY) {
         record.bytes[record.length++] = '-';
     }
@@ -53,7 +51,7 @@ void build_record(Layout layout, Record& record) {
             if (edit.width <= edit.text.length) {
                 append_text(record, Text(edit.text.bytes, edit.width));
             } else {
-                append_blanks(record, edit.width - edit.text.length);
+                append_copies(record, ' ', edit.width - edit.text.length);
                 append_text(record, edit.text);
             }
             break;

@@ -147,30 +147,15 @@ void close_quietly(int& fd) {
 }
 
 // Every byte or the errno of the failure. A file growing past the process's size
-// limit must fail with EFBIG instead of killing the program, so SIGXFSZ is ignored.
+// limit must fail with EFBIG instead of killing the program, so SIGXFSZ is ignored
+// meanwhile (and only meanwhile: a command run at a pause inherits what is set).
 int write_all(int fd, const char* bytes, int64_t length) {
     struct sigaction ignore {};
     struct sigaction previous {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, &previous);
-    int error = 0;
-    while (length > 0) {
-        const ssize_t done = write(fd, bytes, static_cast<size_t>(length));
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = errno;
-            break;
-        }
-        if (done == 0) {
-            error = ENOSPC;
-            break;
-        }
-        bytes += done;
-        length -= done;
-    }
+    const int error = write_fully(fd, bytes, length);
     sigaction(SIGXFSZ, &previous, nullptr);
     return error;
 }
@@ -178,7 +163,6 @@ int write_all(int fd, const char* bytes, int64_t length) {
 void reset_transfer_state(RecordFile& file) {
     file.writing = false;
     file.staged = false;
-    file.keep_existing = false;
     file.new_fd = -1;
     file.position = 0;
     file.data_end = 0;
@@ -284,7 +268,6 @@ void begin_new_file(RecordFile& file) {
     }
     file.new_fd = new_fd;
     file.staged = true;
-    file.keep_existing = false;
     struct stat old {};
     if (fstat(file.fd, &old) != 0) {
         fail(file, STATUS_SYSTEM_ERROR, Statement::WRITE);
@@ -328,7 +311,6 @@ void begin_missing_file(RecordFile& file) {
     }
     file.new_fd = new_fd;
     file.staged = true;
-    file.keep_existing = true;
     // The permissions a plain creation would give.
     const mode_t mask = umask(0);
     umask(mask);
@@ -366,7 +348,8 @@ void put_in_place(RecordFile& file, Statement statement, bool keep_using) {
     if (fsync(file.new_fd) != 0) {
         fail(file, write_status(errno), statement);
     }
-    if (file.keep_existing) {
+    if (file.fd < 0) {
+        // A first creation: the new file may take the name only if no file has it by then.
         const bool placed = link_into_place(file, statement);
         if (!placed) {
             // Someone else created the file first: theirs is the one used.

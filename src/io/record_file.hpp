@@ -36,8 +36,7 @@ struct RecordFile {
     bool writing = false;
     // Written records go to the new file, which takes the name at rewind or close.
     bool staged = false;
-    // The new file may take the name only if no file has it by then (a first creation).
-    bool keep_existing = false;
+    // The file under the name; none while a first creation is staged.
     int fd = -1;
     int new_fd = -1;
     // Byte offset of the next record (in the new file while one is being written).

@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string rendered_row(const std::string& bytes, int row, Screen& screen) {
-    screen.feed(bytes);
-    return screen.row_text(row);
-}
-
 TEST(Console, CodePage437ShowsAsItsGlyphs) {
     Capture capture;
     write_list({"\x03\x02\xCD\xC4\xB3\xC2\xC1\x81\x7F\x01"});
@@ -92,7 +87,8 @@ TEST(Console, ForeignSequencesAreShownNotObeyed) {
         Capture capture;
         write_record({" ", "<", Text(c.sequence, int32_t(std::char_traits<char>::length(c.sequence))), ">"});
         Screen screen;
-        const std::string row = rendered_row(capture.output(), 1, screen);
+        screen.feed(capture.output());
+        const std::string row = screen.row_text(1);
         EXPECT_EQ(row.rfind(std::string("<") + c.shown, 0), 0u) << c.sequence << "\n" << screen.dump();
         EXPECT_EQ(screen.cursor_row(), 1) << c.sequence;
     }

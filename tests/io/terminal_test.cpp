@@ -6,11 +6,14 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "harness/capture.hpp"
+#include "harness/pty.hpp"
 #include "io/record.hpp"
 #include "io/terminal.hpp"
 
@@ -65,15 +68,42 @@ TEST(RecordRule, ReadAfterNoAdvancePromptEmitsNothing) {
     EXPECT_FALSE(terminal_state().no_advance_pending);
 }
 
+// In a dying child: the console reads the typed lines and writes, byte for byte, to
+// the error output, which the death test sees whole.
+void console_on_error_output(const char* typed) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0 || write(pipe_fds[1], typed, std::strlen(typed)) < 0) {
+        _exit(3);
+    }
+    close(pipe_fds[1]);
+    console_attach(pipe_fds[0], 2, ConsoleMode::RAW);
+    terminal_reset();
+}
+
 TEST(RecordRule, EndOfProgramAddsCrLfOnlyAfterOutput) {
     EXPECT_EXIT(
         {
-            Capture capture("", ConsoleMode::RAW);
-            write_list({"bye"});
-            const std::string bytes = capture.output();
-            end_program(bytes == "bye" ? 0 : 3);
+            console_on_error_output("");
+            end_program(0);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(
+        {
+            console_on_error_output("");
+            write_list({"bye"});
+            end_program(0);
+        },
+        ::testing::ExitedWithCode(0), "^bye\r\n$");
+    // After a read the cursor already stands on a fresh line: nothing more.
+    EXPECT_EXIT(
+        {
+            console_on_error_output("n\n");
+            write_list({"?"});
+            Field<1> answer;
+            read_field(1, answer);
+            end_program(0);
+        },
+        ::testing::ExitedWithCode(0), "^\\?\r\n$");
 }
 
 struct EditCase {
@@ -113,44 +143,24 @@ TEST(ListOutput, ItemsJoinAndSplitAtTheBudget) {
     const std::string thirty(30, 'k');
     const std::string text87 = std::string(79, 'a') + std::string(8, 'b');
     const std::string text79(79, 'c');
-    struct Case {
+    const struct Case {
         const char* name;
+        std::function<void()> write;
         std::string expected;
     } cases[] = {
-        {"three items in one record", "\x1b[1;31m" + thirty + "\x1b[0;33m"},
-        {"87 characters", std::string(79, 'a') + "\r\n" + std::string(8, 'b')},
-        {"exactly the budget leaves an empty line", text79 + "\r\n"},
-        {"two integers", std::string(10, ' ') + "3" + std::string(11, ' ') + "7"},
-        {"integer after text", "ab" + std::string(9, ' ') + "-5"},
+        {"three items in one record", [&] { write_list({ESC "[1;31m", Text(thirty.data(), 30), ESC "[0;33m"}); },
+         "\x1b[1;31m" + thirty + "\x1b[0;33m"},
+        {"87 characters", [&] { write_list({Text(text87.data(), 87)}); },
+         std::string(79, 'a') + "\r\n" + std::string(8, 'b')},
+        {"exactly the budget leaves an empty line", [&] { write_list({Text(text79.data(), 79)}); }, text79 + "\r\n"},
+        {"two integers", [] { write_list({number(3), number(7)}); },
+         std::string(10, ' ') + "3" + std::string(11, ' ') + "7"},
+        {"integer after text", [] { write_list({"ab", number(-5)}); }, "ab" + std::string(9, ' ') + "-5"},
     };
-    std::string outputs[5];
-    {
+    for (const Case& c : cases) {
         Capture capture("", ConsoleMode::RAW);
-        write_list({ESC "[1;31m", Text(thirty.data(), 30), ESC "[0;33m"});
-        outputs[0] = capture.output();
-    }
-    {
-        Capture capture("", ConsoleMode::RAW);
-        write_list({Text(text87.data(), 87)});
-        outputs[1] = capture.output();
-    }
-    {
-        Capture capture("", ConsoleMode::RAW);
-        write_list({Text(text79.data(), 79)});
-        outputs[2] = capture.output();
-    }
-    {
-        Capture capture("", ConsoleMode::RAW);
-        write_list({number(3), number(7)});
-        outputs[3] = capture.output();
-    }
-    {
-        Capture capture("", ConsoleMode::RAW);
-        write_list({"ab", number(-5)});
-        outputs[4] = capture.output();
-    }
-    for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(outputs[k], cases[k].expected) << cases[k].name;
+        c.write();
+        EXPECT_EQ(capture.output(), c.expected) << c.name;
     }
 }
 
@@ -219,31 +229,25 @@ TEST(TextEqual, ShorterTextCountsAsBlankPadded) {
     }
 }
 
+// COMSPEC can name an interpreter that logs its arguments instead of running them.
 class Pause : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dukalo-pause-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        log_ = dir_ + "/ran";
-        interpreter_ = dir_ + "/interpreter";
         std::ofstream script(interpreter_);
         script << "#!/bin/sh\nprintf '%s|' \"$@\" >> '" << log_ << "'\n";
         script.close();
         chmod(interpreter_.c_str(), 0755);
     }
-    void TearDown() override {
-        unsetenv("COMSPEC");
-        std::remove(log_.c_str());
-        std::remove(interpreter_.c_str());
-        rmdir(dir_.c_str());
-    }
+    void TearDown() override { unsetenv("COMSPEC"); }
     std::string ran() const {
         std::ifstream in(log_);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    std::string dir_, log_, interpreter_;
+    TempDir dir_;
+    const std::string log_ = dir_.path() + "/ran";
+    const std::string interpreter_ = dir_.path() + "/interpreter";
 };
 
 TEST_F(Pause, PromptFramedByLineEndsAndFlagsKept) {
@@ -273,13 +277,17 @@ TEST_F(Pause, ShortAnswersRunNothingLongerOnesRunThroughTheInterpreter) {
 }
 
 TEST_F(Pause, WithoutAnInterpreterTheCommandIsSkipped) {
+    // Commands that leave a mark if any shell runs them in the interpreter's place.
+    const std::string unset_mark = dir_.path() + "/unset";
+    const std::string missing_mark = dir_.path() + "/missing-ran";
+    Capture capture("touch " + unset_mark + "\ntouch " + missing_mark + "\n");
     unsetenv("COMSPEC");
-    Capture capture("ls -l\nab\n");
     pause_for_enter("?");
-    setenv("COMSPEC", (dir_ + "/missing").c_str(), 1);
+    setenv("COMSPEC", (dir_.path() + "/missing").c_str(), 1);
     pause_for_enter("?");
-    EXPECT_EQ(ran(), "");
-    EXPECT_NE(capture.output().find('?'), std::string::npos);
+    EXPECT_NE(access(unset_mark.c_str(), F_OK), 0);
+    EXPECT_NE(access(missing_mark.c_str(), F_OK), 0);
+    EXPECT_EQ(capture.output(), "?\r\n?\r\n");
 }
 
 TEST(RecordParse, IntegerFields) {
