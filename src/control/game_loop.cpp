@@ -123,17 +123,15 @@ bool play_game() {
             return true;
         }
         const ComputerMove move = choose_computer_move(board, board_size, computer_row, computer_points, player_points);
-        computer_points += move.value;
         shown_value = move.value;
+        take_cell(board, computer_row, move.column, computer_points);
         if (move.finisher) {
             announce_pick(shown_value);
-            cell(board, computer_row, move.column) = EMPTY_CELL;
             write_list({number(computer_row), number(move.column)});
             // The final board shows the finisher's column; player_column stays as it was.
             draw_player_view(board, move.column, player_points, computer_points, board_size, player_name);
             return true;
         }
-        cell(board, computer_row, move.column) = EMPTY_CELL;
         player_column = move.column;
         announce_pick(shown_value);
     }
