@@ -15,6 +15,7 @@
 
 #include "control/driver_check.hpp"
 #include "harness/capture.hpp"
+#include "harness/files.hpp"
 #include "harness/pty.hpp"
 #include "io/terminal.hpp"
 
@@ -43,11 +44,6 @@ struct CheckRun {
     int status;  // RETURNED when the check passed
     std::string output;
 };
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file << bytes;
-}
 
 // Runs the check in a child working in dir with TERM as given (nullopt: unset).
 CheckRun run_check(const std::string& dir, const std::optional<std::string>& term) {
@@ -147,7 +143,7 @@ TEST_F(DriverCheck, ConfigurationFilesWithoutTerm) {
     for (const ConfigCase& c : config_cases()) {
         SCOPED_TRACE(c.name);
         TempDir case_dir;
-        if (c.contents) write_file(case_dir.path() + "/" + CONFIG_NAME, *c.contents);
+        if (c.contents) put_file(case_dir.path() + "/" + CONFIG_NAME, *c.contents);
         const CheckRun run = run_check(case_dir.path(), std::nullopt);
         switch (c.verdict) {
         case Verdict::PASSES:
@@ -177,7 +173,7 @@ TEST_F(DriverCheck, OtherFileNamesAreNotRead) {
     for (const char* other : {"config.sys", "CONFIG.SYS", "C:\\CONFIG.SYS"}) {
         SCOPED_TRACE(other);
         TempDir case_dir;
-        write_file(case_dir.path() + "/" + other, DRIVER_LINE + "\r\n");
+        put_file(case_dir.path() + "/" + other, DRIVER_LINE + "\r\n");
         const CheckRun run = run_check(case_dir.path(), std::nullopt);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, MISSING_FILE);
@@ -202,7 +198,7 @@ TEST_F(DriverCheck, ReadsNoFileWhenTheTerminalNamesItself) {
     for (const TermCase& c : cases) {
         SCOPED_TRACE(c.term ? "TERM=" + *c.term : "TERM unset");
         TempDir case_dir;
-        if (c.file_with_driver) write_file(case_dir.path() + "/" + CONFIG_NAME, DRIVER_LINE + "\r\n");
+        if (c.file_with_driver) put_file(case_dir.path() + "/" + CONFIG_NAME, DRIVER_LINE + "\r\n");
         const CheckRun run = run_check(case_dir.path(), c.term);
         EXPECT_EQ(run.status, c.verdict == Verdict::PASSES ? RETURNED : 0);
         EXPECT_EQ(run.output, c.verdict == Verdict::PASSES ? "" : MISSING_FILE);
@@ -213,7 +209,7 @@ TEST_F(DriverCheck, ReadsNoFileWhenTheTerminalNamesItself) {
 TEST_F(DriverCheck, UnreadableFileCountsAsMissing) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     const std::string path = dir.path() + "/" + CONFIG_NAME;
-    write_file(path, DRIVER_LINE + "\r\n");
+    put_file(path, DRIVER_LINE + "\r\n");
     chmod(path.c_str(), 0);
     const CheckRun run = run_check(dir.path(), std::nullopt);
     EXPECT_EQ(run.status, 0);
@@ -237,7 +233,7 @@ TEST_F(DriverCheck, ProgramRefusesWithoutConfigurationFile) {
 }
 
 TEST_F(DriverCheck, ProgramRefusesWithoutDriverLine) {
-    write_file(dir.path() + "/" + CONFIG_NAME, "FILES=30\r\nREM DEVICE=C:\\DOS\\ANSI.SYS\r\n");
+    put_file(dir.path() + "/" + CONFIG_NAME, "FILES=30\r\nREM DEVICE=C:\\DOS\\ANSI.SYS\r\n");
     Session session(DUKALO_BINARY, without_term(dir.path()));
     EXPECT_EQ(session.wait_exit(), 0);
     const Screen& screen = session.screen();
@@ -259,7 +255,7 @@ void expect_title_then_leave(Session& session) {
 }
 
 TEST_F(DriverCheck, ProgramStartsWithDriverLine) {
-    write_file(dir.path() + "/" + CONFIG_NAME, "FILES=30\r\n" + DRIVER_LINE + "\r\n");
+    put_file(dir.path() + "/" + CONFIG_NAME, "FILES=30\r\n" + DRIVER_LINE + "\r\n");
     Session session(DUKALO_BINARY, without_term(dir.path()));
     expect_title_then_leave(session);
 }

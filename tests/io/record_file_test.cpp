@@ -18,40 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "harness/files.hpp"
 #include "harness/pty.hpp"
 #include "io/record_file.hpp"
 
 namespace {
-
-void put_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-std::set<std::string> directory_names() {
-    std::set<std::string> names;
-    DIR* dir = opendir(".");
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.insert(name);
-        }
-    }
-    closedir(dir);
-    return names;
-}
-
-template <int32_t L>
-std::string text_of(const Field<L>& field) {
-    return std::string(field.bytes, static_cast<size_t>(L));
-}
 
 std::string padded_to(std::string text, size_t length) {
     text.resize(length, ' ');
@@ -67,22 +38,11 @@ void drop_privileges() {
     }
 }
 
-// The disk seen as full past the limit: a write beyond it fails with EFBIG.
-void limit_file_size(rlim_t limit) {
-    const rlimit size{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &size);
-}
-
-// Every test works in a directory of its own, as the game does in the current one.
-class RecordFileTest : public ::testing::Test {
+class RecordFileTest : public InTempDirectory {
 protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    }
     void TearDown() override {
         close_file(file_);
-        ASSERT_EQ(chdir(old_cwd_), 0);
+        InTempDirectory::TearDown();
     }
 
     // Every record of a file read as A40, up to the end of the file.
@@ -102,8 +62,6 @@ protected:
         return records;
     }
 
-    TempDir dir_;
-    char old_cwd_[PATH_MAX] = {};
     RecordFile file_;
 };
 
@@ -185,9 +143,9 @@ TEST_F(RecordFileTest, IntegerFields) {
     const std::vector<IntegerCase> cases = {
         {"   7   8", 0, 7, 8},        {"    ", 0, 0, 0},          {"", 0, 0, 0},
         {"- 7", 0, -7, 0},            {"  -5-5  ", 0, -5, -5},     {"+12 1 2", 0, 12, 12},
-        {"\t-3\t  4", 0, -3, 4},      {"7x", STATUS_BAD_INTEGER},   {"12ab", STATUS_BAD_INTEGER},
-        {"--1", STATUS_BAD_INTEGER},  {"-", STATUS_BAD_INTEGER},    {"1-  ", STATUS_BAD_INTEGER},
-        {"   1   x", STATUS_BAD_INTEGER},
+        {"\t-3\t  4", 0, -3, 4},      {"7x", STATUS_BAD_INTEGER, 0, 0},   {"12ab", STATUS_BAD_INTEGER, 0, 0},
+        {"--1", STATUS_BAD_INTEGER, 0, 0},  {"-", STATUS_BAD_INTEGER, 0, 0},    {"1-  ", STATUS_BAD_INTEGER, 0, 0},
+        {"   1   x", STATUS_BAD_INTEGER, 0, 0},
         {"1,22  ", 0, 1, 22},         {",9", 0, 0, 9},             {"99999999", 0, 9999, 9999},
     };
     for (const IntegerCase& c : cases) {

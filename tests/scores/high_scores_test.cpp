@@ -224,11 +224,6 @@ TEST_F(HighScoresTest, TableOnTheScreen) {
 
 using HighScoresDeathTest = HighScoresTest;
 
-void limit_file_size(rlim_t limit) {
-    const rlimit size{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &size);
-}
-
 TEST_F(HighScoresDeathTest, FileEndingBeforeRecordFour) {
     const std::vector<std::string> records = default_records();
     put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + 3)));

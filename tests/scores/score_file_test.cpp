@@ -15,11 +15,6 @@ namespace {
 
 using namespace score_files;
 
-template <int32_t L>
-std::string text_of(const Field<L>& field) {
-    return std::string(field.bytes, static_cast<size_t>(L));
-}
-
 Table table_of(const ScoreTable& loaded) {
     Table table;
     for (size_t c = 0; c < 4; ++c) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/files.hpp"
 #include "harness/pty.hpp"
 
 namespace score_files {
@@ -118,42 +119,7 @@ inline std::vector<std::string> rewritten_records(const Table& table) {
 
 inline std::string rewritten_file(const Table& table) { return joined(rewritten_records(table)); }
 
-inline void put_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-inline std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-inline std::set<std::string> directory_names() {
-    std::set<std::string> names;
-    DIR* dir = opendir(".");
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.insert(name);
-        }
-    }
-    closedir(dir);
-    return names;
-}
-
 // The game keeps its file in the current directory.
-class InScoreDirectory : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
-
-    TempDir dir_;
-    char old_cwd_[PATH_MAX] = {};
-};
+using InScoreDirectory = InTempDirectory;
 
 }  // namespace score_files

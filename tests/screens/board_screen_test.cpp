@@ -42,7 +42,9 @@ void expect_header(const Screen& s, int first_bar, int last_bar) {
     for (int col = 1; col <= 39; ++col) {
         const bool bar = col >= first_bar && col <= last_bar;
         EXPECT_EQ(is_bar(s.cell(1, col)), bar) << "header column " << col;
-        if (!bar) EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
+        if (!bar) {
+            EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
+        }
     }
 }
 
@@ -105,7 +107,9 @@ TEST(BoardScreen, PlayerViewShowsTheBoardWithTheActiveColumnAsOneBar) {
                 for (int col = 1; col <= 4 * k.n + 1; ++col) {
                     const bool bar = col >= first && col <= last;
                     EXPECT_EQ(is_bar(s.cell(row, col)), bar) << "row " << row << " col " << col;
-                    if (!bar) EXPECT_TRUE(is_plain(s.cell(row, col))) << "row " << row << " col " << col;
+                    if (!bar) {
+                        EXPECT_TRUE(is_plain(s.cell(row, col))) << "row " << row << " col " << col;
+                    }
                 }
             }
         }
@@ -135,7 +139,9 @@ TEST(BoardScreen, ComputerViewShowsTheActiveRowAsOneBarAndWipesThePlayersBar) {
             // Columns 1 to 4N in the row's attributes, then the reset and a normal blank.
             for (int col = 1; col <= 4 * k.n; ++col) {
                 EXPECT_EQ(is_bar(s.cell(row, col)), i == k.line) << "row " << row << " col " << col;
-                if (i != k.line) EXPECT_TRUE(is_plain(s.cell(row, col))) << "row " << row << " col " << col;
+                if (i != k.line) {
+                    EXPECT_TRUE(is_plain(s.cell(row, col))) << "row " << row << " col " << col;
+                }
             }
             EXPECT_EQ(s.cell(row, 4 * k.n + 1).text, " ");
             EXPECT_TRUE(is_plain(s.cell(row, 4 * k.n + 1))) << "row " << row;

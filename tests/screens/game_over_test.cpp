@@ -83,7 +83,9 @@ TEST(GameOver, ThreeLayoutsFromEndSecondsZero) {
             for (int col = 1; col <= 24; ++col) {
                 const bool blinking = col >= 18;
                 EXPECT_EQ(is_blinking_bar(s.cell(1, col)), blinking) << "header column " << col;
-                if (!blinking) EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
+                if (!blinking) {
+                    EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
+                }
             }
             EXPECT_EQ(s.text(22, 1, 31), slot("POBJEDIO SAM !!!", 30) + "x");
             EXPECT_EQ(s.text(23, 1, 31), slot("(Normalno, pametniji sam !)", 30) + "x");
@@ -98,7 +100,9 @@ TEST(GameOver, ThreeLayoutsFromEndSecondsZero) {
             for (int col = 1; col <= 24; ++col) {
                 const bool blinking = col <= 13;
                 EXPECT_EQ(is_blinking_bar(s.cell(1, col)), blinking) << "header column " << col;
-                if (!blinking) EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
+                if (!blinking) {
+                    EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
+                }
             }
             EXPECT_EQ(s.text(22, 1, 31), slot("IZGUBIO SAM !!!", 30) + "x");
             EXPECT_EQ(s.text(23, 1, 21), "(Cista slucajnost !)x");
