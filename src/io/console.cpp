@@ -287,14 +287,12 @@ void on_signal(int number) {
     (void)raise(number);
 }
 
+// Called only once every buffered byte is taken (a line longer than the whole buffer
+// has its kept part copied already), so the buffer starts over empty.
 void read_more() {
-    if (input_start > 0) {
-        std::memmove(input, input + input_start, static_cast<size_t>(input_end - input_start));
-        input_end -= input_start;
-        input_start = 0;
-    }
+    input_start = input_end = 0;
     for (;;) {
-        const ssize_t got = read(in_fd, input + input_end, static_cast<size_t>(INPUT_CAPACITY - input_end));
+        const ssize_t got = read(in_fd, input, INPUT_CAPACITY);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -302,7 +300,7 @@ void read_more() {
             input_ended = true;
             return;
         }
-        input_end += static_cast<int32_t>(got);
+        input_end = static_cast<int32_t>(got);
         return;
     }
 }
@@ -329,10 +327,6 @@ int32_t next_line(char* line, int32_t capacity) {
         }
         if (input_ended) {
             return any ? (length < capacity ? length : capacity) : -1;
-        }
-        if (input_end == INPUT_CAPACITY) {
-            // A line longer than the whole buffer: what is kept is already copied.
-            input_start = input_end = 0;
         }
         read_more();
     }
