@@ -202,6 +202,23 @@ TEST(ReadField, EveryReadTakesAFreshLine) {
     EXPECT_EQ(field_text(second), "xy");
 }
 
+// Typed lines run across the edges of the keyboard buffer (4096 bytes a read):
+// each read still takes exactly one line, whatever its length.
+TEST(ReadField, LinesAcrossAndBeyondTheInputBuffer) {
+    for (const size_t length : {size_t{4094}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{9000}}) {
+        SCOPED_TRACE(length);
+        Capture capture("12" + std::string(length - 2, 'x') + "\nab\n\ncd\n");
+        Field<2> fields[4];
+        for (Field<2>& field : fields) {
+            read_field(2, field);
+        }
+        EXPECT_EQ(field_text(fields[0]), "12");
+        EXPECT_EQ(field_text(fields[1]), "ab");
+        EXPECT_EQ(field_text(fields[2]), "  ");
+        EXPECT_EQ(field_text(fields[3]), "cd");
+    }
+}
+
 TEST(ReadField, EndOfInputEndsWithTheErrorReport) {
     EXPECT_EXIT(
         {
