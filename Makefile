@@ -7,20 +7,21 @@ JOBS ?= $(shell nproc)
 play: build
 	./$(BUILD)/dukalo
 
+# Warnings stay warnings here, so that a newer compiler's new ones do not stop the game.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=OFF
 	cmake --build $(BUILD) --target dukalo -j $(JOBS)
 
 deps:
 	sh tools/test-deps
 
 # The whole suite twice: the release build, then one with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; warnings are errors in both.
 test: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
