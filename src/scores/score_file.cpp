@@ -1,5 +1,8 @@
 #include "scores/score_file.hpp"
 
+#include "build_options.hpp"
+#include "io/data_directory.hpp"
+
 namespace {
 
 // Box characters of code page 437.
@@ -36,9 +39,11 @@ void write_score_row(RecordFile& file, int32_t k, const ScoreEntry (&row)[SCORE_
 
 }  // namespace
 
+Text score_file_path() { return SCORES_IN_USER_DATA ? data_file_path(SCORE_FILE_NAME) : SCORE_FILE_NAME; }
+
 void create_score_file() {
     static RecordFile file;
-    create_missing_file(file, SCORE_FILE_NAME);
+    create_missing_file(file, score_file_path());
     write_file_record(file, {" ", DEFAULT_TITLE});
     write_file_record(file, {" "});
     write_file_record(file, {" ", DEFAULT_HEADINGS});
