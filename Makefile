@@ -1,8 +1,13 @@
 # make play: build and start the game. make test: install test packages, build, run every test.
+# make package: the Debian package, build-pkg/dukalo_<version>_<arch>.deb.
 BUILD ?= build
+PKG_BUILD ?= build-pkg
 JOBS ?= $(shell nproc)
 
-.PHONY: play build test deps bench clean
+# The installed game: Debian's hardening, and the score table in the user's data directory.
+PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_HARDENING=ON -DDUKALO_USER_DATA_DIR=ON
+
+.PHONY: play build test deps bench package clean
 
 play: build
 	./$(BUILD)/dukalo
@@ -15,8 +20,8 @@ build:
 deps:
 	sh tools/test-deps
 
-# The whole suite twice: the release build, then one with AddressSanitizer and
-# UndefinedBehaviorSanitizer; warnings are errors in both.
+# The whole suite twice, in the release build and in one with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the package's tests; warnings are errors in all three.
 test: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
@@ -24,11 +29,20 @@ test: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(PKG_BUILD) $(PACKAGE_OPTIONS) -DDUKALO_PACKAGE_TESTS=ON
+	cmake --build $(PKG_BUILD) -j $(JOBS)
+	cd $(PKG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_BENCH=ON
 	cmake --build $(BUILD) --target dukalo_bench -j $(JOBS)
 	./$(BUILD)/dukalo_bench
 
+# Needs dpkg-dev (dpkg-shlibdeps) besides the compiler and CMake.
+package:
+	cmake -S . -B $(PKG_BUILD) $(PACKAGE_OPTIONS)
+	cmake --build $(PKG_BUILD) --target dukalo documents -j $(JOBS)
+	cd $(PKG_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan $(PKG_BUILD)

@@ -19,7 +19,7 @@ inline const std::string SCORES_PAUSE = "\x1b[1A\x1b[8m\r\r\n";
 
 class Play {
 public:
-    explicit Play(const Options& options) : session_(DUKALO_BINARY, options) {}
+    explicit Play(const Options& options, const std::string& binary = DUKALO_BINARY) : session_(binary, options) {}
 
     Session& session() { return session_; }
     const Screen& screen() const { return session_.screen(); }
