@@ -16,6 +16,7 @@
 #include "control/driver_check.hpp"
 #include "harness/capture.hpp"
 #include "harness/files.hpp"
+#include "harness/texts.hpp"
 #include "harness/pty.hpp"
 #include "io/terminal.hpp"
 
@@ -24,8 +25,6 @@ namespace {
 const char* const CONFIG_NAME = "c:\\config.sys";
 // The status a child ends with when the check has returned.
 constexpr int RETURNED = 77;
-
-std::string blanks(size_t count) { return std::string(count, ' '); }
 
 const std::string MISSING_FILE =
     "Nema datoteke CONFIG.SYS !!!\r\n"

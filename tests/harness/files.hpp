@@ -15,7 +15,7 @@
 #include <string>
 
 #include "harness/pty.hpp"
-#include "io/record.hpp"
+#include "harness/texts.hpp"
 
 inline void put_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -40,11 +40,6 @@ inline std::set<std::string> directory_names() {
     }
     closedir(dir);
     return names;
-}
-
-template <int32_t L>
-std::string text_of(const Field<L>& field) {
-    return std::string(field.bytes, static_cast<size_t>(L));
 }
 
 // The disk seen as full past the limit: a write beyond it fails with EFBIG.

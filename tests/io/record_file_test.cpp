@@ -19,16 +19,12 @@
 #include <vector>
 
 #include "harness/files.hpp"
+#include "harness/texts.hpp"
 #include "harness/pty.hpp"
 #include "io/record_file.hpp"
 #include "io/testing.hpp"
 
 namespace {
-
-std::string padded_to(std::string text, size_t length) {
-    text.resize(length, ' ');
-    return text;
-}
 
 // Without root the file permissions apply as they are; as root the child becomes nobody.
 void drop_privileges() {

@@ -14,6 +14,7 @@
 
 #include "harness/capture.hpp"
 #include "harness/screen.hpp"
+#include "harness/texts.hpp"
 #include "io/record_file.hpp"
 #include "scores/high_scores.hpp"
 #include "scores/score_file.hpp"
@@ -25,21 +26,11 @@ using namespace score_files;
 
 const std::string PROMPT = "\x1b[1;33m Pritisni ENTER...\x1b[1A\x1b[8m";
 
-Field<8> name_field(const std::string& name) {
-    Field<8> field;
-    const std::string text = padded(name, 8);
-    for (size_t k = 0; k < 8; ++k) {
-        field.bytes[k] = text[k];
-    }
-    return field;
-}
-
 // One call as the game makes it, Enter typed at the pause; returns the console bytes.
 std::string run_update(int32_t player_points, int32_t n, const std::string& name, int32_t computer_points,
                        ConsoleMode mode = ConsoleMode::RAW) {
     Capture capture("\n", mode);
-    const Field<8> player_name = name_field(name);
-    update_high_scores(player_points, n, player_name, computer_points);
+    update_high_scores(player_points, n, field_of<8>(name), computer_points);
     return capture.output();
 }
 
@@ -47,7 +38,7 @@ std::string run_update(int32_t player_points, int32_t n, const std::string& name
 Table table_with_column(size_t column, const std::vector<int>& scores) {
     Table table = default_table();
     for (size_t k = 0; k < scores.size(); ++k) {
-        table.columns[column][k] = Entry{padded("R" + std::to_string(k + 1), 8), scores[k]};
+        table.columns[column][k] = Entry{padded_to("R" + std::to_string(k + 1), 8), scores[k]};
     }
     return table;
 }
@@ -65,7 +56,7 @@ Table inserted(Table table, size_t column, size_t rank, const std::string& name,
     for (size_t k = 19; k > rank - 1; --k) {
         entries[k] = entries[k - 1];
     }
-    entries[rank - 1] = Entry{padded(name, 8), score};
+    entries[rank - 1] = Entry{padded_to(name, 8), score};
     return table;
 }
 
@@ -121,7 +112,7 @@ TEST_F(HighScoresTest, OutputFromStartToEnd) {
     std::string expected = "\x1b[=3h\x1b[0m\r\n\x1b[32m";
     const std::vector<std::string> records = default_records();
     for (size_t k = 0; k < 25; ++k) {
-        expected += "\r\n" + padded(records[k], 77) + " ";
+        expected += "\r\n" + padded_to(records[k], 77) + " ";
     }
     expected += "\x1b[24;2H\r\n" + PROMPT + "\r\n\r\n\x1b[0m\x1b[2J";
     EXPECT_EQ(output, expected);
@@ -147,7 +138,7 @@ TEST_F(HighScoresTest, ShortFileIsShownWithoutThePause) {
     const std::string output = run_update(0, 6, "ANA", 5);
     std::string expected = "\x1b[=3h\x1b[0m\r\n\x1b[32m";
     for (size_t k = 0; k < 24; ++k) {
-        expected += "\r\n" + padded(records[k], 77) + " ";
+        expected += "\r\n" + padded_to(records[k], 77) + " ";
     }
     expected += "\r\n\x1b[0m\x1b[2J";
     EXPECT_EQ(output, expected);
@@ -178,7 +169,7 @@ std::string shown(const std::string& cp437) {
 
 TEST_F(HighScoresTest, TableOnTheScreen) {
     Table table = inserted(default_table(), 2, 1, "MARKO", 41);
-    table.title = padded(std::string(78, '=') + "#", 79);  // positions 78 to 80 are past what the screen shows
+    table.title = padded_to(std::string(78, '=') + "#", 79);  // positions 78 to 80 are past what the screen shows
     put_file(SCORE_FILE, rewritten_file(table));
     const std::string output = run_update(3, 6, "ANA", 10, ConsoleMode::UTF8);
     // The screen as it stands at the pause, before the final clear.
@@ -189,7 +180,7 @@ TEST_F(HighScoresTest, TableOnTheScreen) {
     const std::vector<std::string> records = rewritten_records(table);
     for (int row = 1; row <= 24; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(screen.text(row, 1, 78), shown(padded(records[static_cast<size_t>(row - 1)], 77)) + " ");
+        EXPECT_EQ(screen.text(row, 1, 78), shown(padded_to(records[static_cast<size_t>(row - 1)], 77)) + " ");
         for (const int col : {1, 2, 19, 44, 77}) {
             const Cell cell = screen.cell(row, col);
             EXPECT_EQ(cell.fg, 2);
@@ -313,7 +304,7 @@ TEST_F(HighScoresTest, GamesFinishingTogetherAllKeepTheirEntries) {
         run_games_together(GAMES);
         Table expected = default_table();
         for (int g = 0; g < GAMES; ++g) {
-            expected.columns[1][static_cast<size_t>(g)] = Entry{padded("G" + std::to_string(GAMES - 1 - g), 8), 100 + GAMES - 1 - g};
+            expected.columns[1][static_cast<size_t>(g)] = Entry{padded_to("G" + std::to_string(GAMES - 1 - g), 8), 100 + GAMES - 1 - g};
         }
         EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
         EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});

@@ -135,11 +135,11 @@ TEST_F(ScoreFileTest, EditedHeadersSurviveAndTheRestIsRestored) {
     put_file(SCORE_FILE, joined(records));
     rewrite();
     Table expected = default_table();
-    expected.title = padded("MOJI REZULTATI", 79);
+    expected.title = padded_to("MOJI REZULTATI", 79);
     expected.headings = std::string(79, 'h');
     expected.top_rule = std::string(79, ' ');
     EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
-    EXPECT_EQ(file_bytes(SCORE_FILE).substr(0, 82), padded(" MOJI REZULTATI", 80) + "\r\n");
+    EXPECT_EQ(file_bytes(SCORE_FILE).substr(0, 82), padded_to(" MOJI REZULTATI", 80) + "\r\n");
 }
 
 TEST_F(ScoreFileTest, ShortRowsReadAsBlanksAndZeros) {
@@ -304,7 +304,7 @@ TEST_F(ScoreFileTest, FuzzedFilesNeverBreakTheReader) {
     Table varied = default_table();
     for (size_t c = 0; c < 4; ++c) {
         for (size_t k = 0; k < 20; ++k) {
-            varied.columns[c][k] = Entry{padded("P" + std::to_string(c * 20 + k), 8), 300 - static_cast<int>(k * 31)};
+            varied.columns[c][k] = Entry{padded_to("P" + std::to_string(c * 20 + k), 8), 300 - static_cast<int>(k * 31)};
         }
     }
     const std::vector<std::string> seeds = {default_file(), rewritten_file(varied)};

@@ -29,7 +29,7 @@ const ViewCase VIEW_CASES[] = {
     {9, 33, 4, {{4, 4}, {2, 4}, {4, 7}}},
 };
 
-const Field<8> NAME = name8("ANA");
+const Field<8> NAME = field_of<8>("ANA");
 constexpr int32_t PLAYER_POINTS = 12;
 constexpr int32_t COMPUTER_POINTS = -7;
 const std::string HEADER_TEXT = "ANA     :  12    JA:  -7" + std::string(15, ' ');

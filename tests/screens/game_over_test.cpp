@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int32_t N = 6;  // the bottom border on row 15, rows 16 to 25 free
-const Field<8> NAME = name8("ANA");
+const Field<8> NAME = field_of<8>("ANA");
 
 enum class Outcome { COMPUTER_WINS, PLAYER_WINS, TIE };
 
@@ -24,12 +24,6 @@ const char* const COMPUTER_REMARKS[] = {"(Normalno, pametniji sam !)", "(Naravno
                                         "(Ma nemas pojma !!!)"};
 const char* const PLAYER_HEADLINES[] = {"IZGUBIO SAM !!!", "TVOJA POBJEDA  !?!", "POBJEDA JE TVOJA !!!"};
 const char* const PLAYER_REMARKS[] = {"(Cista slucajnost !)", "(Imas srece !)", "(Svaka cast !!!)"};
-
-std::string slot(const char* text, size_t width) {
-    std::string s(text);
-    s.resize(width, ' ');
-    return s;
-}
 
 // The final board as the game loop leaves it, then the game-over screen.
 void draw_game_over(Screen& s, int32_t& end_seconds, int32_t computer_points, int32_t player_points) {
@@ -87,8 +81,8 @@ TEST(GameOver, ThreeLayoutsFromEndSecondsZero) {
                     EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
                 }
             }
-            EXPECT_EQ(s.text(22, 1, 31), slot("POBJEDIO SAM !!!", 30) + "x");
-            EXPECT_EQ(s.text(23, 1, 31), slot("(Normalno, pametniji sam !)", 30) + "x");
+            EXPECT_EQ(s.text(22, 1, 31), padded_to("POBJEDIO SAM !!!", 30) + "x");
+            EXPECT_EQ(s.text(23, 1, 31), padded_to("(Normalno, pametniji sam !)", 30) + "x");
             for (int col = 1; col <= 30; ++col) {
                 EXPECT_TRUE(is_bright_red(s.cell(22, col))) << "headline column " << col;
                 EXPECT_TRUE(is_yellow(s.cell(23, col))) << "remark column " << col;
@@ -104,7 +98,7 @@ TEST(GameOver, ThreeLayoutsFromEndSecondsZero) {
                     EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
                 }
             }
-            EXPECT_EQ(s.text(22, 1, 31), slot("IZGUBIO SAM !!!", 30) + "x");
+            EXPECT_EQ(s.text(22, 1, 31), padded_to("IZGUBIO SAM !!!", 30) + "x");
             EXPECT_EQ(s.text(23, 1, 21), "(Cista slucajnost !)x");
             for (int col = 1; col <= 30; ++col) {
                 EXPECT_TRUE(is_bright_red(s.cell(22, col))) << "headline column " << col;
@@ -151,15 +145,15 @@ TEST(GameOver, DrawsPickHeadlineAndRemarkFromTheirTables) {
         int32_t seed = seconds;
         draw_game_over(computer_won, seed, 9, 3);
         EXPECT_EQ(seed, expected_seed);
-        EXPECT_EQ(computer_won.text(22, 1, 30), slot(COMPUTER_HEADLINES[k1 - 1], 30));
-        EXPECT_EQ(computer_won.text(23, 1, 30), slot(COMPUTER_REMARKS[k2 - 1], 30));
+        EXPECT_EQ(computer_won.text(22, 1, 30), padded_to(COMPUTER_HEADLINES[k1 - 1], 30));
+        EXPECT_EQ(computer_won.text(23, 1, 30), padded_to(COMPUTER_REMARKS[k2 - 1], 30));
 
         Screen player_won(25, 80);
         seed = seconds;
         draw_game_over(player_won, seed, 3, 9);
         EXPECT_EQ(seed, expected_seed);
-        EXPECT_EQ(player_won.text(22, 1, 30), slot(PLAYER_HEADLINES[k1 - 1], 30));
-        EXPECT_EQ(player_won.text(23, 1, 21), slot(PLAYER_REMARKS[k2 - 1], 20) + "x");
+        EXPECT_EQ(player_won.text(22, 1, 30), padded_to(PLAYER_HEADLINES[k1 - 1], 30));
+        EXPECT_EQ(player_won.text(23, 1, 21), padded_to(PLAYER_REMARKS[k2 - 1], 20) + "x");
     }
     EXPECT_EQ(seen_k1.size(), 3u);
     EXPECT_EQ(seen_k2.size(), 3u);

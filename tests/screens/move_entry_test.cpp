@@ -97,7 +97,7 @@ TEST(MoveEntry, PromptAfterThePlayerViewStandsOnRow22) {
         Screen s(25, 80);
         cover_with_marks(s);
         Capture capture("5\n");
-        draw_player_view(board, 1, 0, 0, n, name8("ANA"));
+        draw_player_view(board, 1, 0, 0, n, field_of<8>("ANA"));
         int32_t entry = 0;
         enter_move(entry);
         s.feed(capture.output());
@@ -118,8 +118,8 @@ TEST(Announcement, BrightRedOnRow22ThenWiped) {
     Screen s(25, 80);
     cover_with_marks(s);
     Capture capture;
-    draw_player_view(board, 1, 0, 0, n, name8("ANA"));
-    draw_computer_view(board, 3, 0, 0, n, name8("ANA"));
+    draw_player_view(board, 1, 0, 0, n, field_of<8>("ANA"));
+    draw_computer_view(board, 3, 0, 0, n, field_of<8>("ANA"));
     announce_pick(-7);
     const std::string out = capture.output();
 

@@ -7,6 +7,7 @@
 #include "harness/capture.hpp"
 #include "harness/pty.hpp"
 #include "harness/screen.hpp"
+#include "harness/texts.hpp"
 #include "io/terminal.hpp"
 #include "screens/title_screen.hpp"
 
@@ -14,8 +15,6 @@ namespace {
 
 const std::string E = "\x1b";
 const std::string HEART_UTF8 = "\xe2\x99\xa5";
-
-std::string blanks(size_t count) { return std::string(count, ' '); }
 
 std::string repeated(const std::string& glyph, size_t count) {
     std::string text;
