@@ -32,7 +32,7 @@ TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) {
     Play play(options);
     play.start_game("a", "Budget");
     // Alternating picks keep the game varied; the computer's announcements take real seconds.
-    play.play_to_end(6, [](int k) { return k % 2 == 0 ? 0 : 1; });
+    play.play_to_end(6, [](int32_t k, const std::vector<int32_t>&) { return static_cast<size_t>(k % 2); });
     play.session().type("n");
     ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
     play.session().type("");

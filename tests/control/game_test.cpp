@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <regex>
@@ -13,6 +15,7 @@
 #include "control/play.hpp"
 #include "game/board.hpp"
 #include "game/computer.hpp"
+#include "harness/scripted_game.hpp"
 #include "screens/game_screen.hpp"
 
 namespace {
@@ -136,14 +139,8 @@ Board board_on_screen(const Play& play, int n) {
 // The seconds whose deal gives this board, or -1.
 int deal_seconds(const Board& board, int32_t n) {
     for (int32_t s = 0; s < 60; ++s) {
-        const Board dealt = dealt_board(n, s, {});
-        bool same = true;
-        for (int i = 1; i <= n && same; ++i) {
-            for (int j = 1; j <= n && same; ++j) {
-                same = cell(dealt, i, j) == cell(board, i, j);
-            }
-        }
-        if (same) {
+        const Board dealt = dealt_board(n, s);
+        if (std::equal(std::begin(dealt.cells), std::end(dealt.cells), std::begin(board.cells))) {
             return s;
         }
     }
@@ -215,7 +212,7 @@ TEST(GameRun, WholeGameFromMenuToExitScreen) {
     EXPECT_EQ(play.screen().text(22, 16, 9), "         ");
     expect_refused(play, std::to_string(taken));
 
-    play.play_to_end(6, [](int) { return 0; });
+    play.play_to_end(6, first_number);
     const Screen& screen = play.screen();
     const std::string headline = screen.text(22, 1, 30);
     const bool known = headline.find("SAM") != std::string::npos || headline.find("TVOJ") != std::string::npos ||
@@ -243,7 +240,7 @@ TEST(GameRun, ReplayAnswers) {
         TempDir dir;
         Play play(in_dir(dir, FAST_CLOCK));
         play.start_game("a", "Ana");
-        play.play_to_end(6, [](int k) { return k; });
+        play.play_to_end(6, spread);
         ASSERT_EQ(play.screen().text(24, 20, 18), REPLAY_PROMPT) << play.screen().dump();
         play.session().type(c.line);
         // The score table comes after every answer.
@@ -275,7 +272,7 @@ TEST(GameRun, IAtTheMovePromptLeavesAtOnce) {
 enum class Goal { COMPUTER_FINISHER, PLAYER_WINS };
 
 struct Steered {
-    std::vector<int> picks;  // indices into the column's numbers, top to bottom; empty: none found
+    std::vector<size_t> picks;  // indices into the column's numbers, top to bottom; empty: none found
     int32_t player_points;
 };
 
@@ -284,37 +281,23 @@ struct Steered {
 Steered steer(int32_t seconds, int32_t n, Goal goal) {
     std::mt19937 rng(12345);
     for (int attempt = 0; attempt < 20000; ++attempt) {
-        Board board = dealt_board(n, seconds, {});
-        int32_t column = 1;
-        int32_t player = 0;
-        int32_t computer = 0;
-        std::vector<int> picks;
-        bool finisher = false;
-        for (;;) {
-            if (line_exhausted(board, n, Column{column})) break;
-            std::vector<int32_t> rows;
-            for (int32_t i = 1; i <= n; ++i) {
-                if (cell(board, i, column) != EMPTY_CELL) rows.push_back(i);
-            }
-            const int index = static_cast<int>(rng() % rows.size());
-            picks.push_back(index);
-            const int32_t row = rows[static_cast<size_t>(index)];
-            take_cell(board, row, column, player);
-            if (line_exhausted(board, n, Row{row})) break;
-            const ComputerMove move = choose_computer_move(board, n, row, computer, player);
-            computer += move.value;
-            cell(board, row, move.column) = EMPTY_CELL;
-            if (move.finisher) {
-                finisher = true;
-                break;
-            }
-            column = move.column;
-        }
-        if ((goal == Goal::COMPUTER_FINISHER && finisher) || (goal == Goal::PLAYER_WINS && player > computer)) {
-            return {picks, player};
+        ScriptedGame game = start_scripted_game(n, seconds);
+        std::vector<size_t> picks;
+        const Ending ending = play_scripted_game(game, [&](int32_t, const std::vector<int32_t>& numbers) {
+            picks.push_back(rng() % numbers.size());
+            return picks.back();
+        });
+        if ((goal == Goal::COMPUTER_FINISHER && ending == Ending::FINISHER) ||
+            (goal == Goal::PLAYER_WINS && game.player_points > game.computer_points)) {
+            return {picks, game.player_points};
         }
     }
     return {{}, 0};
+}
+
+// The policy that replays the picks found.
+PickPolicy replay(const std::vector<size_t>& picks) {
+    return [&picks](int32_t k, const std::vector<int32_t>&) { return picks[static_cast<size_t>(k)]; };
 }
 
 // A 6 x 6 game at its first move prompt whose deal can be steered to the goal. A few
@@ -347,7 +330,7 @@ TEST(GameRun, WonGameEntersTheScoreTable) {
     const std::unique_ptr<Play> game = steered_game(dir, Goal::PLAYER_WINS, won);
     ASSERT_TRUE(game) << "no game that the player can win was dealt";
     Play& play = *game;
-    play.play_to_end(6, [&](int k) { return won.picks[static_cast<size_t>(k)]; });
+    play.play_to_end(6, replay(won.picks));
     EXPECT_TRUE(play.screen().cell(1, 1).blink) << play.screen().dump();  // the player's side
     EXPECT_EQ(play.screen().text(1, 10, 4), i4(won.player_points));
     play.session().type("n");
@@ -368,10 +351,9 @@ TEST(GameRun, WinningFinisherShowsItsColumnThenTheResult) {
     const std::unique_ptr<Play> game = steered_game(dir, Goal::COMPUTER_FINISHER, steered);
     ASSERT_TRUE(game) << "no game with a finisher was dealt";
     Play& play = *game;
-    const std::vector<int>& picks = steered.picks;
     const size_t before = play.session().output().size();
-    const int played = play.play_to_end(6, [&](int k) { return picks[static_cast<size_t>(k)]; });
-    EXPECT_EQ(played, static_cast<int>(picks.size()));
+    const int played = play.play_to_end(6, replay(steered.picks));
+    EXPECT_EQ(played, static_cast<int>(steered.picks.size()));
     // After the last announcement is wiped: the list record of the row and the column,
     // then the player view from the top left, then the result.
     const std::string output = play.session().output().substr(before);

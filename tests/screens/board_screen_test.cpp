@@ -161,7 +161,7 @@ TEST(BoardScreen, ComputerViewShowsTheActiveRowAsOneBarAndWipesThePlayersBar) {
 }
 
 TEST(BoardScreen, HeaderTailGoesOutAsZeroBytes) {
-    const Board board = dealt_board(6, 17, {});
+    const Board board = dealt_board(6, 17);
     for (int view = 0; view < 2; ++view) {
         Capture capture("", ConsoleMode::RAW);
         if (view == 0) {
@@ -176,7 +176,7 @@ TEST(BoardScreen, HeaderTailGoesOutAsZeroBytes) {
 }
 
 TEST(BoardScreen, ViewStartsAtTheTopLeftWhereverTheCursorWas) {
-    const Board board = dealt_board(6, 42, {});
+    const Board board = dealt_board(6, 42);
     Screen s(25, 80);
     cover_with_marks(s);
     Capture capture;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/board.hpp"
+#include "harness/scripted_game.hpp"
 #include "harness/screen.hpp"
 #include "harness/texts.hpp"
 #include "io/record.hpp"
@@ -28,13 +29,3 @@ inline bool is_bar(const Cell& c) { return c.reverse && c.bg == 6 && c.fg == 4 &
 // The game-over header's blinking side: no reverse video.
 inline bool is_blinking_bar(const Cell& c) { return c.blink && c.bg == 6 && c.fg == 4 && !c.reverse && !c.bold; }
 inline bool is_plain(const Cell& c) { return !c.reverse && !c.blink && !c.bold && c.bg == -1 && c.fg == -1; }
-
-// A dealt board with some cells taken, as in a game under way.
-inline Board dealt_board(int32_t n, int32_t seed, const std::vector<std::pair<int32_t, int32_t>>& taken) {
-    Board board{};
-    for (int32_t& c : board.cells) c = EMPTY_CELL;
-    deal_board(board, n, seed);
-    int32_t total = 0;
-    for (const auto& [i, j] : taken) take_cell(board, i, j, total);
-    return board;
-}

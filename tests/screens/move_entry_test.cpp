@@ -93,7 +93,7 @@ TEST(MoveEntry, EndOfInputEndsTheProgramInsteadOfAskingForEver) {
 TEST(MoveEntry, PromptAfterThePlayerViewStandsOnRow22) {
     for (const int32_t n : {6, 9}) {
         SCOPED_TRACE("N=" + std::to_string(n));
-        const Board board = dealt_board(n, 11, {});
+        const Board board = dealt_board(n, 11);
         Screen s(25, 80);
         cover_with_marks(s);
         Capture capture("5\n");
@@ -114,7 +114,7 @@ TEST(MoveEntry, PromptAfterThePlayerViewStandsOnRow22) {
 
 TEST(Announcement, BrightRedOnRow22ThenWiped) {
     const int32_t n = 6;
-    const Board board = dealt_board(n, 11, {});
+    const Board board = dealt_board(n, 11);
     Screen s(25, 80);
     cover_with_marks(s);
     Capture capture;
