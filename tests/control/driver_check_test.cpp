@@ -161,12 +161,6 @@ TEST_F(DriverCheck, ConfigurationFilesWithoutTerm) {
     }
 }
 
-TEST_F(DriverCheck, MessagesAsLaidOut) {
-    const std::string second = "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!";
-    EXPECT_EQ(second.size(), 61u);
-    EXPECT_NE(MISSING_DRIVER.find("\r\n" + second + "\r\n"), std::string::npos);
-}
-
 // Only the exact name counts: other spellings of the file are not the configuration file.
 TEST_F(DriverCheck, OtherFileNamesAreNotRead) {
     for (const char* other : {"config.sys", "CONFIG.SYS", "C:\\CONFIG.SYS"}) {

@@ -379,23 +379,31 @@ struct SignalCase {
     const char* typed;  // typed instead of sent, when not empty
 };
 
+// In a terminal taller than 25 rows the game keeps to the top 25 through a scroll
+// region, which every way out must give back.
 TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
     const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"SIGTERM", SIGTERM, ""}, {"SIGHUP", SIGHUP, ""}};
-    for (const SignalCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        Play play(in_dir(dir));
-        play.start_game("a", "Ana");
-        ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
-        if (*c.typed != '\0') {
-            play.session().send(c.typed);
-        } else {
-            play.session().signal(c.sig);
+    for (const int rows : {25, 30}) {
+        for (const SignalCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(rows) + " rows");
+            TempDir dir;
+            Options options = in_dir(dir);
+            options.rows = rows;
+            Play play(options);
+            play.start_game("a", "Ana");
+            ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+            if (*c.typed != '\0') {
+                play.session().send(c.typed);
+            } else {
+                play.session().signal(c.sig);
+            }
+            EXPECT_EQ(play.session().wait_exit(), 128 + c.sig);
+            const std::string& out = play.session().output();
+            EXPECT_EQ(out.find("\x1b[1;25r") != std::string::npos, rows > 25);
+            const std::string tail = out.substr(out.rfind(MOVE_PROMPT) + MOVE_PROMPT.size());
+            const char* const restored = rows > 25 ? R"(\x1b\[0m\x1b7\x1b\[r\x1b8\r+\n$)" : R"(\x1b\[0m\r+\n$)";
+            EXPECT_TRUE(std::regex_search(tail, std::regex(restored))) << Play::printable(tail);
         }
-        EXPECT_EQ(play.session().wait_exit(), 128 + c.sig);
-        const std::string& out = play.session().output();
-        const std::string tail = out.substr(out.rfind(MOVE_PROMPT) + MOVE_PROMPT.size());
-        EXPECT_TRUE(std::regex_search(tail, std::regex("\x1b\\[0m(\x1b\\[r)?\r+\n$"))) << Play::printable(tail);
     }
 }
 

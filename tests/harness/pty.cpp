@@ -67,7 +67,7 @@ std::string faketime_library() {
     return found;
 }
 
-Session::Session(const std::string& binary, const Options& options) {
+Session::Session(const std::string& binary, const Options& options) : screen_(options.rows, 80) {
     // Everything the child needs is built here: after fork it only calls
     // async-signal-safe functions.
     std::vector<std::string> env;
@@ -104,7 +104,7 @@ Session::Session(const std::string& binary, const Options& options) {
     const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
 
     winsize ws{};
-    ws.ws_row = 25;
+    ws.ws_row = static_cast<unsigned short>(options.rows);
     ws.ws_col = 80;
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);

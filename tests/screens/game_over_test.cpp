@@ -109,7 +109,7 @@ TEST(GameOver, ThreeLayoutsFromEndSecondsZero) {
             EXPECT_TRUE(is_plain(s.cell(24, 1)));
             break;
         case Outcome::TIE:
-            EXPECT_EQ(end_seconds, 2933) << "a tie draws once";
+            EXPECT_EQ(end_seconds, 2933) << "a tie advances the seed once";
             // The header is not rewritten: the player view's reverse bar stays.
             for (int col = 1; col <= 24; ++col) {
                 EXPECT_EQ(is_bar(s.cell(1, col)), col <= 13) << "header column " << col;
@@ -129,8 +129,8 @@ TEST(GameOver, ThreeLayoutsFromEndSecondsZero) {
     }
 }
 
-// Every second of the clock as end_seconds: the two draws pick the headline and the remark.
-TEST(GameOver, DrawsPickHeadlineAndRemarkFromTheirTables) {
+// Every second of the clock as end_seconds: the two random choices pick the headline and the remark.
+TEST(GameOver, RandomChoicesPickHeadlineAndRemarkFromTheirTables) {
     std::set<int32_t> seen_k1;
     std::set<int32_t> seen_k2;
     for (int32_t seconds = 0; seconds < 60; ++seconds) {
