@@ -175,11 +175,8 @@ struct ScoreFieldCase {
 };
 
 TEST_F(ScoreFileTest, ScoreFields) {
-    const std::vector<ScoreFieldCase> cases = {
-        {"  -5", true, -5},  {"-5  ", true, -5},  {" - 5", true, -5}, {"    ", true, 0},
-        {"+7  ", true, 7},   {"\t 3\t", true, 3}, {"9999", true, 9999}, {"12ab", false, 0},
-        {"--5 ", false, 0},  {"5-  ", false, 0},  {"  - ", false, 0},  {"x   ", false, 0},
-    };
+    // The integer-field rule is tabled with the record layouts; here where the field stands.
+    const std::vector<ScoreFieldCase> cases = {{"  -5", true, -5}, {"12ab", false, 0}};
     for (const ScoreFieldCase& c : cases) {
         for (const size_t row : {4u, 23u}) {  // rank 1 and rank 20
             for (const size_t column : {0u, 3u}) {
