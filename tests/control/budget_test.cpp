@@ -10,8 +10,6 @@
 
 namespace {
 
-#ifdef DUKALO_COUNT_HOOK
-
 std::map<std::string, long> read_counts(const std::string& path) {
     std::map<std::string, long> counts;
     std::ifstream in(path);
@@ -24,6 +22,9 @@ std::map<std::string, long> read_counts(const std::string& path) {
 }
 
 TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) {
+    if (DUKALO_SANITIZED) {
+        GTEST_SKIP() << "sanitized build: the sanitizers replace the allocator, so there is no count hook";
+    }
     TempDir dir;
     const std::string counts_file = dir.path() + "/counts";
     Options options;
@@ -46,7 +47,5 @@ TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) {
     // Title, menu, name, every turn, the result, the table and the exit screen.
     EXPECT_GT(counts.at("updates"), 10);
 }
-
-#endif
 
 }  // namespace
