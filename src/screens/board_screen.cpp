@@ -5,8 +5,9 @@
 namespace {
 
 // The active line and the mover's side of the header: reverse video, blue on cyan.
-constexpr char HIGHLIGHT[] = ESC "[7;46;34m";
-constexpr char NORMAL[] = ESC "[0m";
+constexpr Text HIGHLIGHT = ESC "[7;46;34m";
+constexpr Text NORMAL = ESC "[0m";
+constexpr Text NOTHING = "";
 // Zero bytes: the console shows each as a blank, which clears the header up to column 39.
 constexpr Field<15> HEADER_TAIL{};
 constexpr Field<1> BORDER = padded<1>("\xCD");
@@ -17,6 +18,15 @@ constexpr Field<36> GAP_FILLER = padded<36>("");
 void draw_border(const int32_t& n) {
     for (int32_t k = 1; k <= 2 * n; ++k) {
         write_record({" ", BORDER, NO_ADVANCE});
+    }
+}
+
+// One cell of a Board row: three columns after the record's control blank, between the texts.
+void draw_cell(int32_t v, Text before, Text after) {
+    if (v == EMPTY_CELL) {
+        write_record({" ", before, "   ", after, NO_ADVANCE});
+    } else {
+        write_record({" ", before, iw(2, v), " ", after, NO_ADVANCE});
     }
 }
 
@@ -40,27 +50,12 @@ void draw_player_view(const Board& board, const int32_t& column, const int32_t& 
     write_list({" "});
     for (int32_t i = 1; i <= n; ++i) {
         for (int32_t j = 1; j <= n; ++j) {
-            const int32_t v = cell(board, i, j);
-            if (v == EMPTY_CELL) {
-                if (j == column) {
-                    write_record({" ", HIGHLIGHT, "   ", NORMAL, NO_ADVANCE});
-                } else {
-                    write_record({" ", "   ", NO_ADVANCE});
-                }
-            } else if (j == column) {
-                write_record({" ", HIGHLIGHT, iw(2, v), " ", NORMAL, NO_ADVANCE});
-            } else {
-                write_record({" ", iw(2, v), " ", NO_ADVANCE});
-            }
+            draw_cell(cell(board, i, j), j == column ? HIGHLIGHT : NOTHING, j == column ? NORMAL : NOTHING);
         }
         write_list({" "});
         // The gap row carries the column's bar on to the next Board row.
         for (int32_t j = 1; j <= n; ++j) {
-            if (j == column) {
-                write_record({" ", HIGHLIGHT, "   ", NORMAL, NO_ADVANCE});
-            } else {
-                write_record({" ", "   ", NO_ADVANCE});
-            }
+            draw_cell(EMPTY_CELL, j == column ? HIGHLIGHT : NOTHING, j == column ? NORMAL : NOTHING);
         }
         write_list({" "});
     }
@@ -75,14 +70,8 @@ void draw_computer_view(const Board& board, const int32_t& row, const int32_t& p
     write_list({" "});
     for (int32_t i = 1; i <= n; ++i) {
         // The active row's highlight stays on between its cells, so the bar has no gaps.
-        const Text attributes = i == row ? Text(HIGHLIGHT) : Text(NORMAL);
         for (int32_t j = 1; j <= n; ++j) {
-            const int32_t v = cell(board, i, j);
-            if (v == EMPTY_CELL) {
-                write_record({" ", attributes, "   ", NO_ADVANCE});
-            } else {
-                write_record({" ", attributes, iw(2, v), " ", NO_ADVANCE});
-            }
+            draw_cell(cell(board, i, j), i == row ? HIGHLIGHT : NORMAL, NOTHING);
         }
         write_list({NORMAL, " "});
         write_list({GAP_FILLER});
