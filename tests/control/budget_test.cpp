@@ -34,11 +34,10 @@ TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) {
     play.start_game("a", "Budget");
     // Alternating picks keep the game varied; the computer's announcements take real seconds.
     play.play_to_end(6, [](int32_t k, const std::vector<int32_t>&) { return static_cast<size_t>(k % 2); });
-    play.session().type("n");
-    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+    play.answer_replay("n");
     play.session().type("");
-    ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
-    ASSERT_EQ(play.session().wait_exit(), 0);
+    play.expect_exit_screen();
+    ASSERT_FALSE(HasFailure());
 
     const std::map<std::string, long> counts = read_counts(counts_file);
     ASSERT_EQ(counts.count("allocations"), 1u) << "the hook wrote no counts";

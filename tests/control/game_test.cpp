@@ -24,9 +24,9 @@ const std::string SCORE_FILE = "d&v.rez";
 // The game's clock runs ten times as fast, so an announcement lasts a tenth as long.
 const std::string FAST_CLOCK = "@2026-12-23 10:00:00 x10";
 
-bool file_exists(const std::string& path) {
+bool score_file_in(const TempDir& dir) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0;
+    return stat((dir.path() + "/" + SCORE_FILE).c_str(), &st) == 0;
 }
 
 Options in_dir(const TempDir& dir, const std::string& faketime = "") {
@@ -50,8 +50,7 @@ int board_size_on_screen(const Screen& screen) {
 // Once the move prompt has been reached.
 void quit_at_move_prompt(Play& play) {
     play.session().type("i");
-    ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
-    EXPECT_EQ(play.session().wait_exit(), 0);
+    play.expect_exit_screen();
 }
 
 struct MenuCase {
@@ -92,10 +91,8 @@ TEST(GameRun, IAtTheMenuLeavesWithoutAScoreTable) {
         Play play(in_dir(dir));
         play.answer(TITLE_PAUSE, "");
         play.answer(MENU_PROMPT, line);
-        ASSERT_TRUE(play.session().wait_for_text("Special thanks to")) << play.screen().dump();
-        EXPECT_EQ(play.session().wait_exit(), 0);
-        EXPECT_EQ(play.screen().text(2, 1, 28), "Hvala na igri i dovidjenja !");
-        EXPECT_FALSE(file_exists(dir.path() + "/" + SCORE_FILE));
+        play.expect_exit_screen();
+        EXPECT_FALSE(score_file_in(dir));
     }
 }
 
@@ -120,7 +117,7 @@ TEST(GameRun, NameAsTypedOrTi) {
         ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
         EXPECT_EQ(play.screen().text(1, 1, 9), std::string(c.header) + ":");
         quit_at_move_prompt(play);
-        EXPECT_FALSE(file_exists(dir.path() + "/" + SCORE_FILE));
+        EXPECT_FALSE(score_file_in(dir));
     }
 }
 
@@ -220,13 +217,11 @@ TEST(GameRun, WholeGameFromMenuToExitScreen) {
                        headline.find("IZJEDNACENO !!!!") != std::string::npos;
     EXPECT_TRUE(known) << screen.dump();
     EXPECT_EQ(screen.text(24, 20, 18), "Jos jednom (d/n) ?");
-    play.session().type("n");
-    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << screen.dump();
+    play.answer_replay("n");
     EXPECT_TRUE(screen.contains("6 x 6")) << screen.dump();
     play.session().type("");
-    ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << screen.dump();
-    EXPECT_EQ(play.session().wait_exit(), 0);
-    EXPECT_TRUE(file_exists(dir.path() + "/" + SCORE_FILE));
+    play.expect_exit_screen();
+    EXPECT_TRUE(score_file_in(dir));
 }
 
 TEST(GameRun, ReplayAnswers) {
@@ -242,17 +237,14 @@ TEST(GameRun, ReplayAnswers) {
         play.start_game("a", "Ana");
         play.play_to_end(6, spread);
         ASSERT_EQ(play.screen().text(24, 20, 18), REPLAY_PROMPT) << play.screen().dump();
-        play.session().type(c.line);
-        // The score table comes after every answer.
-        ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+        play.answer_replay(c.line);
         play.session().type("");
         if (c.again) {
             ASSERT_TRUE(play.reach(TITLE_PAUSE)) << play.screen().dump();
             play.session().type("");
             play.answer(MENU_PROMPT, "i");
         }
-        ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
-        EXPECT_EQ(play.session().wait_exit(), 0);
+        play.expect_exit_screen();
     }
 }
 
@@ -262,10 +254,9 @@ TEST(GameRun, IAtTheMovePromptLeavesAtOnce) {
         Play play(in_dir(dir));
         play.start_game("a", "Ana");
         play.answer(MOVE_PROMPT, line);
-        ASSERT_TRUE(play.session().wait_for_text("Special thanks to")) << play.screen().dump();
-        EXPECT_EQ(play.session().wait_exit(), 0);
+        play.expect_exit_screen();
         EXPECT_EQ(play.session().output().find("Jos jednom"), std::string::npos);
-        EXPECT_FALSE(file_exists(dir.path() + "/" + SCORE_FILE));
+        EXPECT_FALSE(score_file_in(dir));
     }
 }
 
@@ -333,13 +324,12 @@ TEST(GameRun, WonGameEntersTheScoreTable) {
     play.play_to_end(6, replay(won.picks));
     EXPECT_TRUE(play.screen().cell(1, 1).blink) << play.screen().dump();  // the player's side
     EXPECT_EQ(play.screen().text(1, 10, 4), i4(won.player_points));
-    play.session().type("n");
-    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+    play.answer_replay("n");
     // Rank 1 of the 6 x 6 column, above the default entries.
     EXPECT_EQ(play.screen().text(5, 1, 19), "  1.Ana      " + i4(won.player_points) + " \xe2\x94\x82") << play.screen().dump();
     EXPECT_EQ(play.screen().text(6, 1, 17), "  2.    T&K  -999");
     play.session().type("");
-    EXPECT_EQ(play.session().wait_exit(), 0);
+    play.expect_exit_screen();
     struct stat st {};
     ASSERT_EQ(stat((dir.path() + "/" + SCORE_FILE).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 1851);  // the rewritten form of the file
@@ -367,10 +357,9 @@ TEST(GameRun, WinningFinisherShowsItsColumnThenTheResult) {
     const int column = std::stoi(m[2]);
     EXPECT_EQ(play.active_column(6), column) << play.screen().dump();
     EXPECT_TRUE(play.screen().cell(1, 18).blink) << play.screen().dump();  // the computer won
-    play.session().type("n");
-    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+    play.answer_replay("n");
     play.session().type("");
-    EXPECT_EQ(play.session().wait_exit(), 0);
+    play.expect_exit_screen();
 }
 
 struct SignalCase {

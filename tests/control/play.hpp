@@ -37,6 +37,19 @@ public:
         session_.type(line);
     }
 
+    // At the replay question: the answer, then the score table, which every answer brings.
+    void answer_replay(const std::string& line) {
+        session_.type(line);
+        ASSERT_TRUE(reach(SCORES_PAUSE)) << session_.screen().dump();
+    }
+
+    // With the exit screen due: it comes whole and the program ends normally.
+    void expect_exit_screen() {
+        ASSERT_TRUE(session_.wait_for_text("Special thanks to")) << session_.screen().dump();
+        EXPECT_EQ(session_.wait_exit(), 0);
+        EXPECT_EQ(screen().text(2, 1, 28), "Hvala na igri i dovidjenja !");
+    }
+
     // Through the title screen and the menu to the first board, for size letter and name.
     void start_game(const std::string& size, const std::string& name) {
         answer(TITLE_PAUSE, "");

@@ -292,13 +292,13 @@ TEST_F(RecordFileDeathTest, ErrorReports) {
             RecordFile file;
             open_existing(file, "nothere.txt");
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6416: OPEN\\(nothere\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6416, "OPEN", "nothere.txt"));
     EXPECT_EXIT(
         {
             RecordFile file;
             create_file(file, "short.txt");
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6415: OPEN\\(short\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6415, "OPEN", "short.txt"));
     EXPECT_EXIT(
         {
             RecordFile file;
@@ -306,7 +306,7 @@ TEST_F(RecordFileDeathTest, ErrorReports) {
             read_record(file, {}, RETURN_NONE);
             read_record(file, {}, RETURN_NONE);
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6501: READ\\(short\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6501, "READ", "short.txt"));
     EXPECT_EXIT(
         {
             RecordFile file;
@@ -314,7 +314,7 @@ TEST_F(RecordFileDeathTest, ErrorReports) {
             open_existing(file, "bad.txt");
             read_record(file, {read_iw(4, value)}, RETURN_END);
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6101: READ\\(bad\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6101, "READ", "bad.txt"));
 }
 
 TEST_F(RecordFileDeathTest, FullDiskEndsTheProgramAndLeavesTheOldFile) {
@@ -338,7 +338,7 @@ TEST_F(RecordFileDeathTest, FullDiskEndsTheProgramAndLeavesTheOldFile) {
                 }
                 close_file(file);
             },
-            ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(f\\.txt\\)\n- [a-z].*\n$");
+            ::testing::ExitedWithCode(1), error_report(6422, "WRITE", "f.txt"));
         EXPECT_EQ(file_bytes("f.txt"), old_contents);
         EXPECT_EQ(directory_names(), std::set<std::string>{"f.txt"});
     }
@@ -351,7 +351,7 @@ TEST_F(RecordFileDeathTest, FullDiskEndsTheProgramAndLeavesTheOldFile) {
                 write_file_record(file, {" record", iw(4, k)});
             }
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(new\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6422, "WRITE", "new.txt"));
 }
 
 TEST_F(RecordFileDeathTest, AccessRefused) {
@@ -375,7 +375,7 @@ TEST_F(RecordFileDeathTest, AccessRefused) {
             RecordFile file;
             open_existing(file, "none.txt");
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6414: OPEN\\(none\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6414, "OPEN", "none.txt"));
     // A read-only file opens for reading; writing it is refused although the
     // directory would allow a file to be put in its place.
     EXPECT_EXIT(
@@ -390,7 +390,7 @@ TEST_F(RecordFileDeathTest, AccessRefused) {
             rewind_file(file);
             write_file_record(file, {" replaced"});
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6421: WRITE\\(ro\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6421, "WRITE", "ro.txt"));
     EXPECT_EQ(file_bytes("ro.txt"), "read only\r\n");
 }
 
@@ -409,7 +409,7 @@ TEST_F(RecordFileDeathTest, DirectoryWithoutRoomForTheNewFile) {
             open_existing(file, "closed/f.txt");
             write_file_record(file, {" new"});
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6421: WRITE\\(closed/f\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6421, "WRITE", "closed/f.txt"));
     EXPECT_EQ(file_bytes("closed/f.txt"), "old\r\n");
     ASSERT_EQ(chmod("closed", 0777), 0);
 }

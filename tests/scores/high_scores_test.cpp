@@ -25,6 +25,18 @@ namespace {
 using namespace score_files;
 
 const std::string PROMPT = "\x1b[1;33m Pritisni ENTER...\x1b[1A\x1b[8m";
+// The 80-column mode, then the table in green.
+const std::string TABLE_START = "\x1b[=3h\x1b[0m\r\n\x1b[32m";
+
+// The first count records of the default file as the table shows them: 77 characters and a blank each.
+std::string shown_records(size_t count) {
+    const std::vector<std::string> records = default_records();
+    std::string shown;
+    for (size_t k = 0; k < count; ++k) {
+        shown += "\r\n" + padded_to(records[k], 77) + " ";
+    }
+    return shown;
+}
 
 // One call as the game makes it, Enter typed at the pause; returns the console bytes.
 std::string run_update(int32_t player_points, int32_t n, const std::string& name, int32_t computer_points,
@@ -109,12 +121,8 @@ TEST_F(HighScoresTest, RankingOfAGame) {
 TEST_F(HighScoresTest, OutputFromStartToEnd) {
     put_file(SCORE_FILE, default_file());
     const std::string output = run_update(1, 6, "ANA", 2);
-    std::string expected = "\x1b[=3h\x1b[0m\r\n\x1b[32m";
-    const std::vector<std::string> records = default_records();
-    for (size_t k = 0; k < 25; ++k) {
-        expected += "\r\n" + padded_to(records[k], 77) + " ";
-    }
-    expected += "\x1b[24;2H\r\n" + PROMPT + "\r\n\r\n\x1b[0m\x1b[2J";
+    const std::string expected =
+        TABLE_START + shown_records(25) + "\x1b[24;2H\r\n" + PROMPT + "\r\n\r\n\x1b[0m\x1b[2J";
     EXPECT_EQ(output, expected);
 }
 
@@ -122,8 +130,7 @@ TEST_F(HighScoresTest, UnreadableTableOnlyClearsTheScreen) {
     std::vector<std::string> records = default_records();
     records[10].replace(32, 4, "12ab");
     const std::string bad_row = joined(records);
-    const std::string too_short = joined(std::vector<std::string>(records.begin(), records.begin() + 20));
-    for (const std::string& bytes : {bad_row, too_short}) {
+    for (const std::string& bytes : {bad_row, default_file_cut_to(20)}) {
         put_file(SCORE_FILE, bytes);
         // A win would be written: the table is not, and nothing of it is shown.
         EXPECT_EQ(run_update(30, 7, "ANA", 1), "\x1b[=3h\x1b[0m\r\n\x1b[0m\x1b[2J");
@@ -133,20 +140,14 @@ TEST_F(HighScoresTest, UnreadableTableOnlyClearsTheScreen) {
 }
 
 TEST_F(HighScoresTest, ShortFileIsShownWithoutThePause) {
-    const std::vector<std::string> records = default_records();
-    put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + 24)));
+    put_file(SCORE_FILE, default_file_cut_to(24));
     const std::string output = run_update(0, 6, "ANA", 5);
-    std::string expected = "\x1b[=3h\x1b[0m\r\n\x1b[32m";
-    for (size_t k = 0; k < 24; ++k) {
-        expected += "\r\n" + padded_to(records[k], 77) + " ";
-    }
-    expected += "\r\n\x1b[0m\x1b[2J";
+    const std::string expected = TABLE_START + shown_records(24) + "\r\n\x1b[0m\x1b[2J";
     EXPECT_EQ(output, expected);
 }
 
 TEST_F(HighScoresTest, WinRepairsAFileWithoutItsClosingRule) {
-    const std::vector<std::string> records = default_records();
-    put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + 24)));
+    put_file(SCORE_FILE, default_file_cut_to(24));
     run_update(10, 6, "ANA", 5);
     EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(inserted(default_table(), 0, 1, "ANA", 10)));
 }
@@ -216,10 +217,9 @@ TEST_F(HighScoresTest, TableOnTheScreen) {
 using HighScoresDeathTest = HighScoresTest;
 
 TEST_F(HighScoresDeathTest, FileEndingBeforeRecordFour) {
-    const std::vector<std::string> records = default_records();
-    put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + 3)));
+    put_file(SCORE_FILE, default_file_cut_to(3));
     EXPECT_EXIT(run_update(30, 7, "ANA", 1), ::testing::ExitedWithCode(1),
-                "^\nrun-time error F6501: READ\\(d&v\\.rez\\)\n- [a-z].*\n$");
+                error_report(6501, "READ", "d&v.rez"));
 }
 
 // A rewrite stopped part-way (here the disk is full) leaves the old table whole.
@@ -234,7 +234,7 @@ TEST_F(HighScoresDeathTest, FailedRewriteKeepsTheOldTable) {
                     limit_file_size(limit);
                     run_update(60, 6, "ANA", 1);
                 },
-                ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(d&v\\.rez\\)\n- [a-z].*\n$");
+                ::testing::ExitedWithCode(1), error_report(6422, "WRITE", "d&v.rez"));
             EXPECT_EQ(file_bytes(SCORE_FILE), before);
             EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
         }
@@ -250,7 +250,7 @@ TEST_F(HighScoresDeathTest, FailedCreationLeavesNoFile) {
             limit_file_size(1000);
             run_update(1, 6, "ANA", 2);
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(d&v\\.rez\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6422, "WRITE", "d&v.rez"));
     // No half-written default file that would make every later table unreadable.
     EXPECT_TRUE(directory_names().empty());
     run_update(1, 6, "ANA", 2);

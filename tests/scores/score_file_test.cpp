@@ -221,10 +221,9 @@ TEST_F(ScoreFileTest, LineEndsOtherThanCrLf) {
 }
 
 TEST_F(ScoreFileTest, FileEndingBeforeTheLastScoreRowIsUnreadable) {
-    const std::vector<std::string> records = default_records();
     for (const size_t kept : {4u, 5u, 23u}) {
         SCOPED_TRACE(kept);
-        put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + static_cast<long>(kept))));
+        put_file(SCORE_FILE, default_file_cut_to(kept));
         static ScoreTable table;
         EXPECT_FALSE(load(table));
     }
@@ -233,10 +232,9 @@ TEST_F(ScoreFileTest, FileEndingBeforeTheLastScoreRowIsUnreadable) {
 using ScoreFileDeathTest = ScoreFileTest;
 
 TEST_F(ScoreFileDeathTest, FileEndingBeforeRecordFourEndsTheProgram) {
-    const std::vector<std::string> records = default_records();
     for (const size_t kept : {0u, 1u, 3u}) {
         SCOPED_TRACE(kept);
-        put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + static_cast<long>(kept))));
+        put_file(SCORE_FILE, default_file_cut_to(kept));
         EXPECT_EXIT(
             {
                 static ScoreTable table;
@@ -244,7 +242,7 @@ TEST_F(ScoreFileDeathTest, FileEndingBeforeRecordFourEndsTheProgram) {
                 open_existing(file, SCORE_FILE_NAME);
                 load_score_table(file, table);
             },
-            ::testing::ExitedWithCode(1), "^\nrun-time error F6501: READ\\(d&v\\.rez\\)\n- [a-z].*\n$");
+            ::testing::ExitedWithCode(1), error_report(6501, "READ", "d&v.rez"));
     }
 }
 

@@ -94,6 +94,12 @@ inline std::vector<std::string> default_records() {
 
 inline std::string default_file() { return joined(default_records()); }
 
+// The first count records of the default file: a file that ends early.
+inline std::string default_file_cut_to(size_t count) {
+    const std::vector<std::string> records = default_records();
+    return joined(std::vector<std::string>(records.begin(), records.begin() + static_cast<long>(count)));
+}
+
 // The records of the file as every rewrite leaves it.
 inline std::vector<std::string> rewritten_records(const Table& table) {
     std::vector<std::string> records = {" " + padded_to(table.title, 79), " ", " " + padded_to(table.headings, 79),
