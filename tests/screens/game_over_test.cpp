@@ -38,6 +38,18 @@ void draw_game_over(Screen& s, int32_t& end_seconds, int32_t computer_points, in
 bool is_bright_red(const Cell& c) { return c.bold && c.fg == 1 && !c.blink && !c.reverse && c.bg == -1; }
 bool is_yellow(const Cell& c) { return !c.bold && c.fg == 3 && !c.blink && !c.reverse && c.bg == -1; }
 
+// A winner's layout from seed 0: the blinking side of the header, the first headline and
+// remark, and the remark's width.
+struct WinLayout {
+    int blink_first;
+    int blink_last;
+    const char* headline;
+    const char* remark;
+    size_t remark_width;
+};
+const WinLayout COMPUTER_WON = {18, 24, COMPUTER_HEADLINES[0], COMPUTER_REMARKS[0], 30};
+const WinLayout PLAYER_WON = {1, 13, PLAYER_HEADLINES[0], PLAYER_REMARKS[0], 20};
+
 struct OutcomeCase {
     int32_t computer_points;
     int32_t player_points;
@@ -70,61 +82,25 @@ TEST(GameOver, ThreeLayoutsFromEndSecondsZero) {
         EXPECT_TRUE(terminal_state().wrote_since_read);
         EXPECT_FALSE(terminal_state().no_advance_pending);
 
-        // Seed 0 gives the states 2933 and then 4126: k1 = 1 and k2 = 1.
-        switch (k.outcome) {
-        case Outcome::COMPUTER_WINS:
-            EXPECT_EQ(end_seconds, 4126);
-            for (int col = 1; col <= 24; ++col) {
-                const bool blinking = col >= 18;
-                EXPECT_EQ(is_blinking_bar(s.cell(1, col)), blinking) << "header column " << col;
-                if (!blinking) {
-                    EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
-                }
-            }
-            EXPECT_EQ(s.text(22, 1, 31), padded_to("POBJEDIO SAM !!!", 30) + "x");
-            EXPECT_EQ(s.text(23, 1, 31), padded_to("(Normalno, pametniji sam !)", 30) + "x");
-            for (int col = 1; col <= 30; ++col) {
-                EXPECT_TRUE(is_bright_red(s.cell(22, col))) << "headline column " << col;
-                EXPECT_TRUE(is_yellow(s.cell(23, col))) << "remark column " << col;
-            }
-            EXPECT_TRUE(is_plain(s.cell(24, 1)));
-            break;
-        case Outcome::PLAYER_WINS:
-            EXPECT_EQ(end_seconds, 4126);
-            for (int col = 1; col <= 24; ++col) {
-                const bool blinking = col <= 13;
-                EXPECT_EQ(is_blinking_bar(s.cell(1, col)), blinking) << "header column " << col;
-                if (!blinking) {
-                    EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
-                }
-            }
-            EXPECT_EQ(s.text(22, 1, 31), padded_to("IZGUBIO SAM !!!", 30) + "x");
-            EXPECT_EQ(s.text(23, 1, 21), "(Cista slucajnost !)x");
-            for (int col = 1; col <= 30; ++col) {
-                EXPECT_TRUE(is_bright_red(s.cell(22, col))) << "headline column " << col;
-            }
-            for (int col = 1; col <= 20; ++col) {
-                EXPECT_TRUE(is_yellow(s.cell(23, col))) << "remark column " << col;
-            }
-            EXPECT_TRUE(is_plain(s.cell(24, 1)));
-            break;
-        case Outcome::TIE:
+        // Seed 0 gives the states 2933 and then 4126: the first headline and the first remark.
+        if (k.outcome == Outcome::TIE) {
             EXPECT_EQ(end_seconds, 2933) << "a tie advances the seed once";
             // The header is not rewritten: the player view's reverse bar stays.
-            for (int col = 1; col <= 24; ++col) {
-                EXPECT_EQ(is_bar(s.cell(1, col)), col <= 13) << "header column " << col;
-                EXPECT_FALSE(s.cell(1, col).blink) << "header column " << col;
-            }
+            expect_bar(s, 1, 1, 24, 1, 13);
             EXPECT_EQ(s.text(22, 1, 17), "IZJEDNACENO !!!!x");
             EXPECT_EQ(s.text(23, 1, 25), " " + std::string(23, '*') + "x");
-            for (int col = 1; col <= 16; ++col) {
-                EXPECT_TRUE(is_bright_red(s.cell(22, col))) << "tie text column " << col;
-            }
-            for (int col = 1; col <= 24; ++col) {
-                EXPECT_TRUE(is_yellow(s.cell(23, col))) << "tie rule column " << col;
-            }
+            expect_bar(s, 22, 1, 16, 1, 16, is_bright_red);
+            expect_bar(s, 23, 1, 24, 1, 24, is_yellow);
             EXPECT_EQ(s.cell(24, 1).fg, 7) << "the tie rule ends in white";
-            break;
+        } else {
+            const WinLayout& win = k.outcome == Outcome::COMPUTER_WINS ? COMPUTER_WON : PLAYER_WON;
+            EXPECT_EQ(end_seconds, 4126);
+            expect_bar(s, 1, 1, 24, win.blink_first, win.blink_last, is_blinking_bar);
+            EXPECT_EQ(s.text(22, 1, 31), padded_to(win.headline, 30) + "x");
+            EXPECT_EQ(s.text(23, 1, static_cast<int>(win.remark_width) + 1), padded_to(win.remark, win.remark_width) + "x");
+            expect_bar(s, 22, 1, 30, 1, 30, is_bright_red);
+            expect_bar(s, 23, 1, static_cast<int>(win.remark_width), 1, static_cast<int>(win.remark_width), is_yellow);
+            EXPECT_TRUE(is_plain(s.cell(24, 1)));
         }
     }
 }
