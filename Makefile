@@ -1,8 +1,11 @@
 # make play: build and start the game. make test: install test packages, build, run every test.
+# make format: lay out the sources as .clang-format says.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: play build test deps bench clean
+CLANG_FORMAT ?= clang-format-14
+
+.PHONY: play build test deps bench format clean
 
 play: build
 	./$(BUILD)/dukalo
@@ -28,6 +31,9 @@ bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_BENCH=ON
 	cmake --build $(BUILD) --target dukalo_bench -j $(JOBS)
 	./$(BUILD)/dukalo_bench
+
+format:
+	$(CLANG_FORMAT) -i $$(find src tests bench -name '*.cpp' -o -name '*.hpp')
 
 clean:
 	rm -rf $(BUILD) build-asan

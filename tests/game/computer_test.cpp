@@ -25,6 +25,8 @@ struct MoveCase {
 
 const std::vector<MoveCase>& move_cases()
 {
+    // A case to a few lines, its numbers on one.
+    // clang-format off
     static const std::vector<MoveCase> cases = {
         // Default 4 (column 4); look-ahead: 2 gives D = 14 - (2 + 6) = 6, 4 gives 13 - (4 - 5) = 14.
         // Counting the reply's own cell as the computer's answer would turn it to 4.
@@ -96,6 +98,7 @@ const std::vector<MoveCase>& move_cases()
          {{1, 2, 4}, {1, 3, 7}, {1, 5, 7}, {1, 6, -2}},
          3, 7, false},
     };
+    // clang-format on
     return cases;
 }
 

@@ -205,9 +205,9 @@ TEST_F(ScoreFileTest, LineEndsOtherThanCrLf) {
         }
     }
     const std::vector<std::string> variants = {
-        lone_lf,
-        crlf.substr(0, crlf.size() - 2),  // the last record has no line end
-        crlf + "\x1a",
+        lone_lf,                           // every record ended by LF alone
+        crlf.substr(0, crlf.size() - 2),   // the last record has no line end
+        crlf + "\x1a",                     // a Ctrl-Z after the last record
         crlf.substr(0, crlf.size() - 78),  // record 25 missing: never read
     };
     for (const std::string& bytes : variants) {
