@@ -126,14 +126,16 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
 }
 
 Session::~Session() {
-    if (!reaped_) {
-        kill(-pid_, SIGKILL);
-        kill(pid_, SIGKILL);
-        int st = 0;
-        while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
-        }
-    }
+    if (!reaped_) kill_child();
     if (master_ >= 0) close(master_);
+}
+
+void Session::kill_child() {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    int st = 0;
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
 }
 
 bool Session::read_some(int timeout_ms) {
@@ -235,11 +237,7 @@ int Session::wait_exit(int timeout_ms) {
 }
 
 void Session::reap_now_or_kill() {
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    int st = 0;
-    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
-    }
+    kill_child();
     while (read_some(0)) {
     }
     reaped_ = true;

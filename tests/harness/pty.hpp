@@ -53,6 +53,7 @@ public:
 private:
     bool read_some(int timeout_ms);  // true when bytes arrived
     void reap_now_or_kill();
+    void kill_child();  // and wait for it, so that it leaves no zombie
 
     Screen screen_;
     std::string output_;
