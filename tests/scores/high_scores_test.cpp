@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,16 +155,12 @@ TEST_F(HighScoresTest, WinRepairsAFileWithoutItsClosingRule) {
 
 // The box characters of code page 437 as a UTF-8 terminal shows them.
 std::string shown(const std::string& cp437) {
+    static const std::map<char, std::string> GLYPHS = {
+        {'\x02', "\u263B"}, {'\xB3', "\u2502"}, {'\xC1', "\u2534"}, {'\xC2', "\u252C"}, {'\xC4', "\u2500"}};
     std::string out;
     for (const char byte : cp437) {
-        switch (static_cast<unsigned char>(byte)) {
-        case 0x02: out += "\u263B"; break;
-        case 0xB3: out += "\u2502"; break;
-        case 0xC1: out += "\u2534"; break;
-        case 0xC2: out += "\u252C"; break;
-        case 0xC4: out += "\u2500"; break;
-        default: out += byte; break;
-        }
+        const auto glyph = GLYPHS.find(byte);
+        out += glyph == GLYPHS.end() ? std::string(1, byte) : glyph->second;
     }
     return out;
 }
