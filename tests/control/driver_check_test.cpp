@@ -26,18 +26,17 @@ const char* const CONFIG_NAME = "c:\\config.sys";
 // The status a child ends with when the check has returned.
 constexpr int RETURNED = 77;
 
-const std::string MISSING_FILE =
-    "Nema datoteke CONFIG.SYS !!!\r\n"
-    "(nije instaliran driver ANSI.SYS)\r\n";
+const std::string MISSING_FILE = joined({"Nema datoteke CONFIG.SYS !!!", "(nije instaliran driver ANSI.SYS)"});
 
 // The first record is one blank: the first record of the run shows it with no advance.
-const std::string MISSING_DRIVER = " \r\n"
-                                   "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!\r\n"
-                                   "U datoteku CONFIG.SYS dopisi :\r\n"
-                                   "DEVICE=C:\\DOS\\ANSI.SYS" + blanks(6) + "ako je" + blanks(2) +
-                                   "ANSI.SYS na direktoriju DOS, ili\r\n"
-                                   "DEVICE=C:\\ANSI.SYS" + blanks(10) + "ako je ANSI.SYS na ROOT-u\r\n"
-                                   "Zatim resetiraj kompjuter i ponovo pokreni igru !\r\n";
+const std::string MISSING_DRIVER = joined({
+    " ",
+    "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!",
+    "U datoteku CONFIG.SYS dopisi :",
+    "DEVICE=C:\\DOS\\ANSI.SYS" + blanks(6) + "ako je" + blanks(2) + "ANSI.SYS na direktoriju DOS, ili",
+    "DEVICE=C:\\ANSI.SYS" + blanks(10) + "ako je ANSI.SYS na ROOT-u",
+    "Zatim resetiraj kompjuter i ponovo pokreni igru !",
+});
 
 struct CheckRun {
     int status;  // RETURNED when the check passed

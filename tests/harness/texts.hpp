@@ -3,6 +3,7 @@
 // runs of blanks, Iw edits, and fields to and from strings.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "io/record.hpp"
 
@@ -21,6 +22,15 @@ inline std::string iw_text(size_t w, int32_t value) {
 }
 inline std::string i2(int32_t value) { return iw_text(2, value); }
 inline std::string i4(int32_t value) { return iw_text(4, value); }
+
+// The records, each followed by the line end: a file's bytes, or a run of list records.
+inline std::string joined(const std::vector<std::string>& records, const std::string& line_end = "\r\n") {
+    std::string bytes;
+    for (const std::string& record : records) {
+        bytes += record + line_end;
+    }
+    return bytes;
+}
 
 template <int32_t L>
 Field<L> field_of(const std::string& text) {

@@ -73,14 +73,6 @@ inline Table default_table() {
     return table;
 }
 
-inline std::string joined(const std::vector<std::string>& records, const std::string& line_end = "\r\n") {
-    std::string bytes;
-    for (const std::string& record : records) {
-        bytes += record + line_end;
-    }
-    return bytes;
-}
-
 // The records of the file as first created.
 inline std::vector<std::string> default_records() {
     const Table table = default_table();
