@@ -1,5 +1,6 @@
 # make play: build and start the game. make test: install test packages, build, run every test.
 # make package: the Debian package, build-pkg/dukalo_<version>_<arch>.deb.
+# make format: lay out the sources as .clang-format says.
 BUILD ?= build
 PKG_BUILD ?= build-pkg
 JOBS ?= $(shell nproc)
@@ -7,7 +8,9 @@ JOBS ?= $(shell nproc)
 # The installed game: Debian's hardening, and the score table in the user's data directory.
 PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_HARDENING=ON -DDUKALO_USER_DATA_DIR=ON
 
-.PHONY: play build test deps bench package clean
+CLANG_FORMAT ?= clang-format-14
+
+.PHONY: play build test deps bench package format clean
 
 play: build
 	./$(BUILD)/dukalo
@@ -43,6 +46,9 @@ package:
 	cmake -S . -B $(PKG_BUILD) $(PACKAGE_OPTIONS)
 	cmake --build $(PKG_BUILD) --target dukalo documents -j $(JOBS)
 	cd $(PKG_BUILD) && cpack -G DEB
+
+format:
+	$(CLANG_FORMAT) -i $$(find src tests bench -name '*.cpp' -o -name '*.hpp')
 
 clean:
 	rm -rf $(BUILD) build-asan $(PKG_BUILD)
