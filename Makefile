@@ -1,8 +1,11 @@
 # make play: build and start the game. make test: install test packages, build, run every test.
+# make windows: cross-build the Windows program, build-win/dukalo.exe.
 BUILD ?= build
+WIN_BUILD ?= build-win
 JOBS ?= $(shell nproc)
+WIN_CONFIGURE = cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: play build test deps bench clean
+.PHONY: play build windows test deps bench clean
 
 play: build
 	./$(BUILD)/dukalo
@@ -10,6 +13,10 @@ play: build
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) --target dukalo -j $(JOBS)
+
+windows:
+	$(WIN_CONFIGURE)
+	cmake --build $(WIN_BUILD) --target dukalo -j $(JOBS)
 
 deps:
 	sh tools/test-deps
@@ -30,4 +37,5 @@ bench: deps
 	./$(BUILD)/dukalo_bench
 
 clean:
-	rm -rf $(BUILD) build-asan
+	-[ -d $(WIN_BUILD) ] && tools/wine-run $(abspath $(WIN_BUILD))/wineprefix -k
+	rm -rf $(BUILD) build-asan $(WIN_BUILD)
