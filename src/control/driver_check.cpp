@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "io/environment.hpp"
+#include "io/console.hpp"
 #include "io/record.hpp"
 #include "io/record_file.hpp"
 #include "io/terminal.hpp"
@@ -56,7 +56,7 @@ bool names_driver(const ConfigLine& line) {
 }  // namespace
 
 void check_display_driver() {
-    if (terminal_interprets_escapes()) {
+    if (console_interprets_escapes()) {
         return;
     }
     int32_t status = 0;

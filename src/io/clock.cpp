@@ -1,19 +1,30 @@
 #include "io/clock.hpp"
 
-#include <cerrno>
-#include <ctime>
+#include "io/console.hpp"
 
-TimeOfDay time_of_day() {
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    struct tm local {};
-    localtime_r(&now.tv_sec, &local);
-    return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int32_t>(now.tv_nsec / 10000000)};
-}
+namespace {
 
-void sleep_milliseconds(int32_t milliseconds) {
-    // Relative, so that a faked clock cannot make it wait for ever.
-    struct timespec pause {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+// The wait sleeps until just past the next change of the seconds field, in steps of
+// at most a quarter second, so a waiting game wakes only a few times a second.
+constexpr int32_t POLL_MARGIN_MILLISECONDS = 2;
+constexpr int32_t LONGEST_POLL_MILLISECONDS = 250;
+
+}  // namespace
+
+void wait_seconds(const int32_t& count) {
+    // The announcement must be on the screen while the wait runs.
+    console_flush();
+    TimeOfDay now = time_of_day();
+    int32_t s0 = now.seconds;
+    int32_t changes = 0;
+    // Only inequality counts, so 59 to 0 at a minute or midnight is one change like any other.
+    while (changes < count) {
+        const int32_t to_next_second = (100 - now.hundredths) * 10 + POLL_MARGIN_MILLISECONDS;
+        sleep_milliseconds(to_next_second < LONGEST_POLL_MILLISECONDS ? to_next_second : LONGEST_POLL_MILLISECONDS);
+        now = time_of_day();
+        if (now.seconds != s0) {
+            ++changes;
+            s0 = now.seconds;
+        }
     }
 }

@@ -12,3 +12,7 @@ struct TimeOfDay {
 TimeOfDay time_of_day();
 // A short relative sleep between polls of the clock.
 void sleep_milliseconds(int32_t milliseconds);
+
+// Returns after the seconds field of the time of day has changed count times
+// (at once for a count below 1). What is on the screen is shown first.
+void wait_seconds(const int32_t& count);

@@ -36,3 +36,83 @@ const uint16_t CP437_GLYPHS[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+int32_t encode_utf8(uint32_t code, char* out) {
+    if (code < 0x80) {
+        out[0] = static_cast<char>(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (code >> 6));
+        out[1] = static_cast<char>(0x80 | (code & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (code >> 12));
+    out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+}
+
+namespace {
+
+unsigned char from_code_point(uint32_t code) {
+    if (code >= 32 && code < 127) {
+        return static_cast<unsigned char>(code);
+    }
+    for (int32_t byte = 1; byte < 256; ++byte) {
+        if (CP437_GLYPHS[byte] == code) {
+            return static_cast<unsigned char>(byte);
+        }
+    }
+    return '?';
+}
+
+}  // namespace
+
+int32_t utf8_to_cp437(char* line, int32_t length) {
+    int32_t out = 0;
+    int32_t k = 0;
+    while (k < length) {
+        const unsigned char lead = static_cast<unsigned char>(line[k]);
+        int32_t extra = 0;
+        uint32_t code = 0;
+        if (lead < 0x80) {
+            line[out++] = static_cast<char>(lead);
+            ++k;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            code = lead & 0x1Fu;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            code = lead & 0x0Fu;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            code = lead & 0x07u;
+        } else {
+            line[out++] = '?';
+            ++k;
+            continue;
+        }
+        int32_t got = 0;
+        while (got < extra && k + 1 + got < length &&
+               (static_cast<unsigned char>(line[k + 1 + got]) & 0xC0) == 0x80) {
+            code = (code << 6) | (static_cast<unsigned char>(line[k + 1 + got]) & 0x3Fu);
+            ++got;
+        }
+        line[out++] = got == extra ? static_cast<char>(from_code_point(code)) : '?';
+        k += 1 + got;
+    }
+    return out;
+}
+
+int32_t utf8_character_count(const char* text, int32_t length) {
+    int32_t count = 0;
+    for (int32_t k = 0; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}

@@ -11,20 +11,11 @@
 // every other process that opens the same file.
 #include <cstdint>
 
+#include "io/file_report.hpp"
 #include "io/record.hpp"
 
 inline constexpr int32_t FILE_NAME_CAPACITY = 512;
 inline constexpr int32_t FILE_BUFFER_CAPACITY = 4096;
-
-// Status numbers of a read or an open; the error report shows them as Fnnnn.
-inline constexpr int32_t STATUS_BAD_INTEGER = 6101;
-inline constexpr int32_t STATUS_ACCESS_REFUSED = 6414;
-inline constexpr int32_t STATUS_FILE_EXISTS = 6415;
-inline constexpr int32_t STATUS_FILE_NOT_FOUND = 6416;
-inline constexpr int32_t STATUS_WRITE_REFUSED = 6421;
-inline constexpr int32_t STATUS_NO_SPACE = 6422;
-inline constexpr int32_t STATUS_SYSTEM_ERROR = 6500;
-inline constexpr int32_t STATUS_END_OF_FILE = 6501;
 
 // One open file. Each caller owns one static instance; closed until opened.
 struct RecordFile {
@@ -36,9 +27,12 @@ struct RecordFile {
     bool writing = false;
     // Written records go to the new file, which takes the name at rewind or close.
     bool staged = false;
-    // The file under the name; none while a first creation is staged.
-    int fd = -1;
-    int new_fd = -1;
+    // The system's handles: the file under the name (none while a first creation is
+    // staged), the new contents, and a lock held apart from the file where the system
+    // needs one.
+    int64_t handle = -1;
+    int64_t new_handle = -1;
+    int64_t lock_handle = -1;
     // Byte offset of the next record (in the new file while one is being written).
     int64_t position = 0;
     // Where the data ends: the size less the Ctrl-Z bytes at the very end.
@@ -66,8 +60,6 @@ void open_existing(RecordFile& file, Text name);
 // True with status 0 when open; false with a positive status, nothing open.
 bool open_existing(RecordFile& file, Text name, int32_t& status);
 
-// A new, empty file, open for writing at its start; an existing file is an error.
-void create_file(RecordFile& file, Text name);
 // A new file that appears under the name, whole, at close; if a file of that name has
 // appeared by then (another process created it first), that one is kept and the
 // records written here are dropped.

@@ -1,6 +1,7 @@
 #include "io/terminal.hpp"
 
 #include "io/console.hpp"
+#include "io/testing.hpp"
 
 namespace {
 

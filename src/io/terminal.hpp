@@ -10,10 +10,6 @@ struct TerminalState {
     bool no_advance_pending;
 };
 
-const TerminalState& terminal_state();
-// Tests: back to the state of program start.
-void terminal_reset();
-
 void write_record(Layout layout);
 void write_list(Layout items);
 void read_field(const int32_t& w, FieldRef field);

@@ -1,17 +1,11 @@
 #include "screens/move_entry.hpp"
 
 #include "io/clock.hpp"
-#include "io/console.hpp"
 #include "io/record.hpp"
 #include "io/terminal.hpp"
 
 // Keeps its last contents between calls; the 2-character edit leaves the third a blank.
 static Field<3> move_field = padded<3>("");
-
-// The wait sleeps until just past the next change of the seconds field, in steps of
-// at most a quarter second, so a waiting game wakes only a few times a second.
-static constexpr int32_t POLL_MARGIN_MILLISECONDS = 2;
-static constexpr int32_t LONGEST_POLL_MILLISECONDS = 250;
 
 static bool is_digit(const char c) { return c >= '0' && c <= '9'; }
 
@@ -42,22 +36,4 @@ void announce_pick(const int32_t& shown_value) {
     write_record({" ", ESC "[1;31m" ESC "[22;16HBiram:", iw(3, shown_value)});
     wait_seconds(2);
     write_record({" ", ESC "[0;37m" ESC "[22;16H         "});
-}
-
-void wait_seconds(const int32_t& count) {
-    // The announcement must be on the screen while the wait runs.
-    console_flush();
-    TimeOfDay now = time_of_day();
-    int32_t s0 = now.seconds;
-    int32_t changes = 0;
-    // Only inequality counts, so 59 to 0 at a minute or midnight is one change like any other.
-    while (changes < count) {
-        const int32_t to_next_second = (100 - now.hundredths) * 10 + POLL_MARGIN_MILLISECONDS;
-        sleep_milliseconds(to_next_second < LONGEST_POLL_MILLISECONDS ? to_next_second : LONGEST_POLL_MILLISECONDS);
-        now = time_of_day();
-        if (now.seconds != s0) {
-            ++changes;
-            s0 = now.seconds;
-        }
-    }
 }

@@ -12,6 +12,3 @@ void enter_move(int32_t& entry);
 // Shows the computer's pick for one to two seconds, then wipes it.
 void announce_pick(const int32_t& shown_value);
 
-// Returns after the seconds field of the time of day has changed count times
-// (at once for a count below 1).
-void wait_seconds(const int32_t& count);

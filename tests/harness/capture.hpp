@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/console.hpp"
+#include "io/testing.hpp"
 
 class Capture {
 public:

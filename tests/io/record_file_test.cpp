@@ -21,6 +21,7 @@
 #include "harness/files.hpp"
 #include "harness/pty.hpp"
 #include "io/record_file.hpp"
+#include "io/testing.hpp"
 
 namespace {
 

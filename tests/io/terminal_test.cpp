@@ -238,7 +238,10 @@ protected:
         script.close();
         chmod(interpreter_.c_str(), 0755);
     }
-    void TearDown() override { unsetenv("COMSPEC"); }
+    void TearDown() override {
+        unsetenv("COMSPEC");
+        reread_environment();
+    }
     std::string ran() const {
         std::ifstream in(log_);
         std::stringstream text;
@@ -261,6 +264,7 @@ TEST_F(Pause, PromptFramedByLineEndsAndFlagsKept) {
 
 TEST_F(Pause, ShortAnswersRunNothingLongerOnesRunThroughTheInterpreter) {
     setenv("COMSPEC", interpreter_.c_str(), 1);
+    reread_environment();
     {
         Capture capture("x\n   \n\n");
         pause_for_enter("?");
@@ -282,8 +286,10 @@ TEST_F(Pause, WithoutAnInterpreterTheCommandIsSkipped) {
     const std::string missing_mark = dir_.path() + "/missing-ran";
     Capture capture("touch " + unset_mark + "\ntouch " + missing_mark + "\n");
     unsetenv("COMSPEC");
+    reread_environment();
     pause_for_enter("?");
     setenv("COMSPEC", (dir_.path() + "/missing").c_str(), 1);
+    reread_environment();
     pause_for_enter("?");
     EXPECT_NE(access(unset_mark.c_str(), F_OK), 0);
     EXPECT_NE(access(missing_mark.c_str(), F_OK), 0);

@@ -1,0 +1,26 @@
+#pragma once
+// The PC console's ANSI driver as a filter: the bytes the program writes in, the bytes
+// a present-day terminal needs out. Code page 437 becomes UTF-8 (unless the terminal
+// is code page 437 itself), and only the sequences the PC driver obeyed go through;
+// anything else shows as text, as the PC would have shown it.
+#include <cstdint>
+
+enum class ConsoleMode : uint8_t {
+    UTF8,   // code page 437 shown as UTF-8, escape sequences kept to what the PC driver knows
+    CP437,  // the locale is code page 437 itself: the characters go out unchanged
+    RAW,    // every byte unchanged, both ways (for byte-exact tests)
+};
+
+inline constexpr int32_t SEQUENCE_CAPACITY = 24;
+// The most bytes one byte in can give out: a held-back sequence shown as text.
+inline constexpr int32_t FILTER_OUTPUT_LIMIT = 256;
+
+struct AnsiFilter {
+    ConsoleMode mode = ConsoleMode::UTF8;
+    // An escape sequence being collected, held until it is known to be one the PC driver obeys.
+    char sequence[SEQUENCE_CAPACITY] = {};
+    int32_t sequence_length = 0;
+};
+
+// Filters one byte: writes at most FILTER_OUTPUT_LIMIT bytes to out and returns how many.
+int32_t filter_byte(AnsiFilter& filter, unsigned char byte, char* out);

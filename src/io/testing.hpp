@@ -1,0 +1,24 @@
+#pragma once
+// Entry points for the tests alone; the program never includes this header.
+#include <cstdint>
+
+#include "io/ansi_filter.hpp"
+#include "io/record.hpp"
+
+struct RecordFile;
+struct TerminalState;
+
+// The console reads typed lines from in_fd and writes to out_fd, starting afresh.
+void console_attach(int in_fd, int out_fd, ConsoleMode mode);
+// How many writes have reached the console: one per screen update.
+int64_t console_write_count();
+
+const TerminalState& terminal_state();
+// Back to the state of program start.
+void terminal_reset();
+
+// The environment is read again (after a test changed it).
+void reread_environment();
+
+// A new, empty file, open for writing at its start; an existing file is an error.
+void create_file(RecordFile& file, Text name);
