@@ -1,6 +1,7 @@
 // A second (third, ...) program on the same files, for the Windows tests of the lock
 // and the replace, and an interpreter that only logs how it was started:
-//   game RELEASE POINTS NAME       waits for the named event, then ends a won 7 x 7 game
+//   game RELEASE POINTS NAME       waits for the named event (none for "-"), then ends
+//                                  a won 7 x 7 game
 //   hold NAME READY RELEASE        opens NAME, says so in the file READY, waits for the
 //                                  event, then rewrites NAME as the one record " held"
 //   open NAME OUT                  opens NAME and copies its first record into OUT
@@ -38,7 +39,9 @@ void wait_for_event(const char* name) {
 
 // The pause after the table gets its Enter from a file of this program's own.
 void console_on_typed_enter() {
-    const std::string typed = "typed-" + std::to_string(GetCurrentProcessId());
+    char folder[MAX_PATH];
+    const DWORD length = GetTempPathA(MAX_PATH, folder);
+    const std::string typed = std::string(folder, length) + "typed-" + std::to_string(GetCurrentProcessId());
     std::ofstream(typed, std::ios::binary) << "\n";
     const int in = _open(typed.c_str(), _O_RDONLY | _O_BINARY);
     const int out = _open("NUL", _O_WRONLY | _O_BINARY);
@@ -57,7 +60,9 @@ int main(int argc, char** argv) {
     const std::string command = argc >= 2 ? argv[1] : "";
     if (command == "game" && argc == 5) {
         console_on_typed_enter();
-        wait_for_event(argv[2]);
+        if (std::strcmp(argv[2], "-") != 0) {
+            wait_for_event(argv[2]);
+        }
         const int32_t points = std::atoi(argv[3]);
         Field<8> name;
         const size_t given = std::strlen(argv[4]);

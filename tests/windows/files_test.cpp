@@ -128,12 +128,7 @@ TEST_F(WindowsFiles, GamesFinishingTogetherAllKeepTheirEntries) {
                 Entry{padded("G" + std::to_string(GAMES - 1 - g), 8), 100 + GAMES - 1 - g};
         }
         EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
-        // The helpers' own typed-Enter files aside.
-        std::set<std::string> left = directory_names();
-        for (auto it = left.begin(); it != left.end();) {
-            it = it->rfind("typed-", 0) == 0 ? left.erase(it) : std::next(it);
-        }
-        EXPECT_EQ(left, std::set<std::string>{SCORE_FILE});
+        EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
     }
 }
 
