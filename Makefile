@@ -22,11 +22,16 @@ deps:
 	sh tools/test-deps
 
 # The whole suite twice: the release build, then one with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; the Windows build's suite under wine, and the release
+# build's tests of the Windows program against the Linux one.
 test: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON
+	$(WIN_CONFIGURE) -DDUKALO_TESTS=ON
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON \
+	  -DDUKALO_WINDOWS_BUILD=$(abspath $(WIN_BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
