@@ -1,16 +1,20 @@
 # make play: build and start the game. make test: install test packages, build, run every test.
 # make package: the Debian package, build-pkg/dukalo_<version>_<arch>.deb.
+# make windows: cross-build the Windows program, build-win/dukalo.exe.
 # make format: lay out the sources as .clang-format says.
 BUILD ?= build
 PKG_BUILD ?= build-pkg
+WIN_BUILD ?= build-win
 JOBS ?= $(shell nproc)
+WIN_CONFIGURE = cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DDUKALO_WERROR=ON
 
 # The installed game: Debian's hardening, and the score table in the user's data directory.
 PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_HARDENING=ON -DDUKALO_USER_DATA_DIR=ON
 
 CLANG_FORMAT ?= clang-format-14
 
-.PHONY: play build test deps bench package format clean
+.PHONY: play build windows test deps bench package format clean
 
 play: build
 	./$(BUILD)/dukalo
@@ -20,15 +24,25 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=OFF
 	cmake --build $(BUILD) --target dukalo -j $(JOBS)
 
+windows:
+	$(WIN_CONFIGURE)
+	cmake --build $(WIN_BUILD) --target dukalo -j $(JOBS)
+
 deps:
 	sh tools/test-deps
 
 # The whole suite twice, in the release build and in one with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the package's tests; warnings are errors in all three.
+# UndefinedBehaviorSanitizer; the Windows build's suite under wine, and the release
+# build's tests of the Windows program against the Linux one; then the package's tests.
+# Warnings are errors in all of them.
 test: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON
+	$(WIN_CONFIGURE) -DDUKALO_TESTS=ON
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON \
+	  -DDUKALO_WINDOWS_BUILD=$(abspath $(WIN_BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
@@ -51,4 +65,5 @@ format:
 	$(CLANG_FORMAT) -i $$(find src tests bench -name '*.cpp' -o -name '*.hpp')
 
 clean:
-	rm -rf $(BUILD) build-asan $(PKG_BUILD)
+	-[ -d $(WIN_BUILD) ] && tools/wine-run $(abspath $(WIN_BUILD))/wineprefix -k
+	rm -rf $(BUILD) build-asan $(WIN_BUILD) $(PKG_BUILD)
