@@ -28,7 +28,7 @@ using namespace score_files;
 
 Field<8> name_field(const std::string& name) {
     Field<8> field;
-    const std::string text = padded(name, 8);
+    const std::string text = padded_to(name, 8);
     std::copy(text.begin(), text.end(), field.bytes);
     return field;
 }
@@ -57,7 +57,7 @@ TEST_F(WindowsFiles, RewriteLeavesOnlyTheFile) {
     put_file(SCORE_FILE, default_file());
     run_update(50, 6, "ANA");
     Table expected = default_table();
-    expected.columns[0][0] = Entry{padded("ANA", 8), 50};
+    expected.columns[0][0] = Entry{padded_to("ANA", 8), 50};
     EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
     EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
     // And a first creation too.
@@ -98,7 +98,7 @@ TEST_F(WindowsFiles, WriterWaitsForTheHolderWhateverThePathsSpelling) {
         release.release();
         EXPECT_EQ(holder.wait(), 0);
         EXPECT_EQ(opener.wait(), 0);
-        EXPECT_EQ(file_bytes("seen"), padded(" held", 79));
+        EXPECT_EQ(file_bytes("seen"), padded_to(" held", 79));
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(WindowsFiles, GamesFinishingTogetherAllKeepTheirEntries) {
         Table expected = default_table();
         for (int g = 0; g < GAMES; ++g) {
             expected.columns[1][static_cast<size_t>(g)] =
-                Entry{padded("G" + std::to_string(GAMES - 1 - g), 8), 100 + GAMES - 1 - g};
+                Entry{padded_to("G" + std::to_string(GAMES - 1 - g), 8), 100 + GAMES - 1 - g};
         }
         EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
         EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
@@ -146,7 +146,7 @@ TEST_F(WindowsFiles, ReplaceWaitsOutAMomentaryReader) {
     run_update(50, 6, "ANA");
     closer.join();
     Table expected = default_table();
-    expected.columns[0][0] = Entry{padded("ANA", 8), 50};
+    expected.columns[0][0] = Entry{padded_to("ANA", 8), 50};
     EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
     EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
 }

@@ -240,6 +240,8 @@ void system_console_start(ConsoleFacts& facts) {
 }
 
 void system_console_attach(int in_fd, int out_fd) {
+    // The C library gives a descriptor's handle as a number.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     look_at_handles(reinterpret_cast<HANDLE>(_get_osfhandle(in_fd)), reinterpret_cast<HANDLE>(_get_osfhandle(out_fd)));
 }
 

@@ -30,6 +30,8 @@ wchar_t full_path[WIDE_NAME_CAPACITY];
 wchar_t final_path[WIDE_NAME_CAPACITY];
 wchar_t lock_name[LOCK_NAME_CAPACITY];
 
+// The portable RecordFile keeps every system's handle as a number.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
 HANDLE handle_of(int64_t handle) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)); }
 int64_t number_of(HANDLE handle) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(handle)); }
 

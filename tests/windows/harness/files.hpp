@@ -12,7 +12,7 @@
 #include <string>
 
 #include "harness/pty.hpp"
-#include "io/record.hpp"
+#include "harness/texts.hpp"
 
 inline void put_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -32,11 +32,6 @@ inline std::set<std::string> directory_names() {
         names.insert(entry.path().filename().string());
     }
     return names;
-}
-
-template <int32_t L>
-std::string text_of(const Field<L>& field) {
-    return std::string(field.bytes, static_cast<size_t>(L));
 }
 
 class InTempDirectory : public ::testing::Test {
