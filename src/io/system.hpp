@@ -20,8 +20,10 @@ struct ConsoleFacts {
     int32_t columns;
 };
 
-// Saves the keyboard modes, sets line input with echo, and arranges that every way
-// out (interrupts included) writes console_leaving_text() and restores the modes.
+// First of all makes sure the standard input, output and error are open (so that no
+// file of the program's can take their place); saves the keyboard modes, sets line
+// input with echo, and arranges that every way out (interrupts included) writes
+// console_leaving_text() and restores the modes.
 void system_console_start(ConsoleFacts& facts);
 // Tests: the console reads from and writes to these descriptors, unchanged.
 void system_console_attach(int in_fd, int out_fd);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +266,44 @@ TEST_F(HighScoresDeathTest, FailedCreationLeavesNoFile) {
     EXPECT_TRUE(directory_names().empty());
     run_update(1, 6, "ANA", 2);
     EXPECT_EQ(file_bytes(SCORE_FILE), default_file());
+}
+
+// ---- The table under unlucky set-ups ----
+
+TEST_F(HighScoresDeathTest, ClosedStandardDescriptorsNeverBecomeTheTable) {
+    // Started with the screen or the error output closed, the table would be opened
+    // as that descriptor and the screen or the report written into it.
+    struct ClosedCase {
+        const char* what;
+        int closed;
+        std::string before;
+        rlim_t limit;  // 0: none
+    };
+    const std::vector<std::string> records = default_records();
+    const std::string too_short = joined(std::vector<std::string>(records.begin(), records.begin() + 3));
+    const std::vector<ClosedCase> cases = {
+        {"error output closed, a table ending before record 4", 2, too_short, 0},
+        {"error output closed, a full disk", 2, default_file(), 1000},
+        {"screen closed, a table ending before record 4", 1, too_short, 0},
+        {"screen closed, a full disk", 1, default_file(), 1000},
+    };
+    for (const ClosedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_file(SCORE_FILE, c.before);
+        const int status = run_in_child([&] {
+            close(c.closed);
+            console_start();
+            if (c.limit != 0) {
+                limit_file_size(c.limit);
+            }
+            const Field<8> name = name_field("ANA");
+            update_high_scores(60, 6, name, 1);
+            return 0;
+        });
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(file_bytes(SCORE_FILE), c.before);
+        EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
+    }
 }
 
 // Games finishing together in one directory, each in its own process, released at

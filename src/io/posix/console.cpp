@@ -58,6 +58,17 @@ void on_signal(int number) {
     (void)raise(number);
 }
 
+// A descriptor 0, 1 or 2 closed at start would be the next file opened, and the
+// screen or the error report would then be written into that file (the score table).
+void open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free descriptor: this one, as those below are open by now.
+            (void)open("/dev/null", O_RDWR);
+        }
+    }
+}
+
 bool locale_is_cp437() {
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
         return false;
@@ -70,6 +81,8 @@ bool locale_is_cp437() {
 }  // namespace
 
 void system_console_start(ConsoleFacts& facts) {
+    // Before anything else is opened (the locale's files included).
+    open_standard_descriptors();
     facts.locale_is_cp437 = locale_is_cp437();
     // A terminal does not say whether it interprets escape sequences; TERM does.
     facts.interprets_escapes = false;
