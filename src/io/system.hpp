@@ -51,6 +51,7 @@ void system_error_write(const char* bytes, int32_t length);
 bool system_file_exists(const char* path);
 // Opens file.name for reading and writing, else reading, else writing; with write
 // access under an exclusive lock held until close. Sets handle, can_read, can_write, locked.
+// What is not a plain file (a FIFO, a device, a directory) is refused without blocking.
 int32_t system_open(RecordFile& file);
 // A new, empty file under file.name, open for reading and writing; an existing one is an error.
 int32_t system_create(RecordFile& file);

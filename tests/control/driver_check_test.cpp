@@ -3,6 +3,7 @@
 // real program in a pseudo-terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +47,7 @@ struct CheckRun {
 };
 
 // Runs the check in a child working in dir with TERM as given (nullopt: unset).
-CheckRun run_check(const std::string& dir, const std::optional<std::string>& term) {
+CheckRun run_check(const std::string& dir, const std::optional<std::string>& term, const Player* player = nullptr) {
     Capture capture("", ConsoleMode::RAW);
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -55,6 +56,7 @@ CheckRun run_check(const std::string& dir, const std::optional<std::string>& ter
         return {-1, ""};
     }
     if (pid == 0) {
+        if (player != nullptr) become(*player);
         if (chdir(dir.c_str()) != 0) _exit(90);
         if (term) {
             setenv("TERM", term->c_str(), 1);
@@ -214,6 +216,23 @@ TEST_F(DriverCheck, UnreadableFileCountsAsMissing) {
     const CheckRun run = run_check(dir.path(), std::nullopt);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, MISSING_FILE);
+}
+
+// A configuration file that is no plain file is none: a FIFO that the player may only
+// read blocked the open for ever, and one open for writing failed every read.
+TEST_F(DriverCheck, SpecialFileCountsAsMissing) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    for (const mode_t mode : {0444, 0666}) {
+        SCOPED_TRACE(mode);
+        TempDir case_dir;
+        ASSERT_EQ(chmod(case_dir.path().c_str(), 0755), 0);
+        const std::string path = case_dir.path() + "/" + CONFIG_NAME;
+        ASSERT_EQ(mkfifo(path.c_str(), mode), 0);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        const CheckRun run = run_check(case_dir.path(), std::nullopt, geteuid() == 0 ? &NOBODY : nullptr);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, MISSING_FILE);
+    }
 }
 
 // The real program, started with TERM unset in a directory of its own.

@@ -11,6 +11,10 @@
 
 #include <chrono>
 #include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -435,6 +439,73 @@ TEST_F(RecordFileDeathTest, DirectoryWithoutRoomForTheNewFile) {
         ::testing::ExitedWithCode(1), "^\nrun-time error F6421: WRITE\\(closed/f\\.txt\\)\n- [a-z].*\n$");
     EXPECT_EQ(file_bytes("closed/f.txt"), "old\r\n");
     ASSERT_EQ(chmod("closed", 0777), 0);
+}
+
+// Another user when the suite runs as root, so that directory and file modes apply.
+const Player* player() { return geteuid() == 0 ? &NOBODY : nullptr; }
+
+TEST_F(RecordFileTest, OnlyPlainFilesAreOpened) {
+    // A FIFO would block the open (or every read) for ever; a directory or a device holds no records.
+    ASSERT_EQ(chmod(".", 0777), 0);
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    ASSERT_EQ(chmod("fifo", 0666), 0);
+    ASSERT_EQ(mkfifo("read-only fifo", 0444), 0);
+    ASSERT_EQ(mkdir("directory", 0777), 0);
+    ASSERT_EQ(symlink("/dev/null", "device"), 0);
+    for (const std::string name : {"fifo", "read-only fifo", "directory", "device"}) {
+        SCOPED_TRACE(name);
+        const int status = run_in_child(
+            [&] {
+                RecordFile file;
+                int32_t opened = 0;
+                const bool open = open_existing(file, Text(name.data(), static_cast<int32_t>(name.size())), opened);
+                return !open && opened == STATUS_ACCESS_REFUSED && !file.is_open ? 0 : 2;
+            },
+            player());
+        EXPECT_EQ(status, 0) << "(128 + 14: the open blocked)";
+    }
+}
+
+TEST_F(RecordFileTest, HugeFilesCostBoundedWork) {
+    struct HugeCase {
+        const char* what;
+        std::function<void()> make;
+        std::vector<std::string> records;  // A4 of each record, up to the end
+    };
+    const auto sparse = [](off_t size, const std::string& tail) {
+        const int fd = open("huge.txt", O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), size), static_cast<ssize_t>(tail.size()));
+        close(fd);
+    };
+    const std::string zeros(4, '\0');
+    const std::vector<HugeCase> cases = {
+        {"64 GiB of zero bytes, no line end", [&] { sparse(off_t{64} << 30, ""); }, {zeros}},
+        {"4 GiB of zero bytes, then a line", [&] { sparse(off_t{4} << 30, "\r\nnext\r\n"); }, {zeros}},
+        {"a line of 100000 bytes, then a line", [] { put_file("huge.txt", std::string(100000, 'x') + "\r\nnext\r\n"); },
+         {"xxxx"}},
+        {"a line of 60000 bytes, then a line", [] { put_file("huge.txt", std::string(60000, 'x') + "\r\nnext\r\n"); },
+         {"xxxx", "next"}},
+        {"8 MiB of Ctrl-Z after a record", [] { put_file("huge.txt", "ab\r\n" + std::string(8 << 20, '\x1a')); },
+         {"ab  ", "\x1a\x1a\x1a\x1a"}},
+    };
+    for (const HugeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const int64_t reads_before = file_read_count();
+        open_existing(file_, "huge.txt");
+        std::vector<std::string> records;
+        Field<4> line;
+        while (records.size() < 10 && read_record(file_, {read_aw(4, line)}, RETURN_END) == 0) {
+            records.push_back(text_of(line));
+        }
+        close_file(file_);
+        EXPECT_EQ(records, c.records);
+        // A record is read to its line end, at most 64 KiB; the Ctrl-Z mark is looked for as far back.
+        EXPECT_LE(file_read_count() - reads_before, 3 * (65536 / FILE_BUFFER_CAPACITY) + 4);
+        std::remove("huge.txt");
+    }
 }
 
 // True once some process waits for an flock held by another (a "->" line of /proc/locks).

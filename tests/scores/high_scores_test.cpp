@@ -306,6 +306,24 @@ TEST_F(HighScoresDeathTest, ClosedStandardDescriptorsNeverBecomeTheTable) {
     }
 }
 
+// Another user when the suite runs as root, so that directory modes apply.
+const Player* player() { return geteuid() == 0 ? &NOBODY : nullptr; }
+
+TEST_F(HighScoresDeathTest, TableThatIsNoPlainFileIsRefusedAtOnce) {
+    // A FIFO that the player may only read blocked the open for ever.
+    ASSERT_EQ(chmod(".", 0777), 0);
+    ASSERT_EQ(mkfifo(SCORE_FILE.c_str(), 0444), 0);
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            if (player() != nullptr) {
+                become(*player());
+            }
+            run_update(1, 6, "ANA", 60);
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6414: OPEN\\(d&v\\.rez\\)\n- [a-z].*\n$");
+}
+
 // Games finishing together in one directory, each in its own process, released at
 // the same moment: every win must land in the table.
 void run_games_together(int games) {

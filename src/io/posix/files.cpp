@@ -240,21 +240,34 @@ bool system_file_exists(const char* path) {
 }
 
 int32_t system_open(RecordFile& file) {
+    // Only a plain file holds records: a FIFO or a device would block the open or the
+    // reads for ever, so they are refused before they are opened (and, should one take
+    // the name meanwhile, after: the opens do not block and take no terminal).
+    struct stat named {};
+    if (stat(file.name, &named) == 0 && !S_ISREG(named.st_mode)) {
+        return STATUS_ACCESS_REFUSED;
+    }
+    constexpr int FLAGS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     for (int32_t round = 0;; ++round) {
         bool readable = true;
         bool writable = true;
-        int fd = open(file.name, O_RDWR | O_CLOEXEC);
+        int fd = open(file.name, O_RDWR | FLAGS);
         if (fd < 0 && errno != ENOENT) {
             writable = false;
-            fd = open(file.name, O_RDONLY | O_CLOEXEC);
+            fd = open(file.name, O_RDONLY | FLAGS);
         }
         if (fd < 0 && errno != ENOENT) {
             readable = false;
             writable = true;
-            fd = open(file.name, O_WRONLY | O_CLOEXEC);
+            fd = open(file.name, O_WRONLY | FLAGS);
         }
         if (fd < 0) {
             return open_status(errno);
+        }
+        struct stat opened {};
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+            close(fd);
+            return STATUS_ACCESS_REFUSED;
         }
         file.handle = fd;
         file.can_read = readable;
