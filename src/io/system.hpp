@@ -58,9 +58,10 @@ int32_t system_create(RecordFile& file);
 int32_t system_size(RecordFile& file, int64_t& size);
 // Up to capacity bytes from the offset of the file under the name; got is 0 at its end.
 int32_t system_read_at(RecordFile& file, int64_t offset, char* bytes, int32_t capacity, int32_t& got);
-// Starts the new contents beside the file, holding its bytes before file.position;
-// with no file under the name (file.handle < 0) an empty new file for a first creation.
-// Sets staged.
+// Starts the new contents beside the file (beside the file that a symbolic link under
+// the name names), holding its bytes before file.position; with no file under the name
+// (file.handle < 0) an empty new file for a first creation. Where a new file would lose
+// something of the old one, sets in_place: the rewrite then goes over the old bytes.
 int32_t system_begin_rewrite(RecordFile& file);
 // Appends bytes to the new contents while staged, else to the file itself.
 int32_t system_write(RecordFile& file, const char* bytes, int32_t length);

@@ -306,8 +306,68 @@ TEST_F(HighScoresDeathTest, ClosedStandardDescriptorsNeverBecomeTheTable) {
     }
 }
 
+bool is_link(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 // Another user when the suite runs as root, so that directory modes apply.
 const Player* player() { return geteuid() == 0 ? &NOBODY : nullptr; }
+
+TEST_F(HighScoresTest, TableBehindASymbolicLink) {
+    struct LinkCase {
+        const char* what;
+        std::function<void()> prepare;  // run by the player
+        bool won;
+        std::string stored;  // where the table is afterwards
+        bool still_a_link;
+    };
+    const auto in_shared = [] {
+        mkdir("shared", 0777);
+        symlink("shared/scores", SCORE_FILE.c_str());
+    };
+    const std::vector<LinkCase> cases = {
+        {"a table elsewhere, a win",
+         [&] {
+             in_shared();
+             put_file("shared/scores", default_file());
+         },
+         true, "shared/scores", true},
+        {"a link that names no file yet, a lost game", in_shared, false, "shared/scores", true},
+        {"a link that names no file yet, a win", in_shared, true, "shared/scores", true},
+        {"a link into a missing directory, a lost game", [] { symlink("gone/scores", SCORE_FILE.c_str()); }, false,
+         SCORE_FILE, false},
+        {"a link into a directory the player cannot write, a win",
+         [] {
+             mkdir("locked", 0555);
+             symlink("locked/scores", SCORE_FILE.c_str());
+         },
+         true, SCORE_FILE, false},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir case_dir;
+        ASSERT_EQ(chmod(case_dir.path().c_str(), 0777), 0);
+        ASSERT_EQ(chdir(case_dir.path().c_str()), 0);
+        const int status = run_in_child(
+            [&] {
+                c.prepare();
+                run_update(c.won ? 60 : 1, 6, "ANA", c.won ? 1 : 60);
+                return 0;
+            },
+            player());
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(file_bytes(c.stored), c.won ? rewritten_file(inserted(default_table(), 0, 1, "ANA", 60)) : default_file());
+        EXPECT_EQ(is_link(SCORE_FILE), c.still_a_link);
+        for (const char* directory : {".", "shared", "locked"}) {
+            for (const std::string& name : directory_names(directory)) {
+                EXPECT_NE(name[0], '.') << directory << "/" << name;
+            }
+        }
+        chmod("locked", 0777);
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+}
 
 TEST_F(HighScoresDeathTest, TableThatIsNoPlainFileIsRefusedAtOnce) {
     // A FIFO that the player may only read blocked the open for ever.
