@@ -27,7 +27,8 @@ struct ConsoleFacts {
 void system_console_start(ConsoleFacts& facts);
 // Tests: the console reads from and writes to these descriptors, unchanged.
 void system_console_attach(int in_fd, int out_fd);
-// Every byte reaches the console: 0, or the system's error number of the failure.
+// Every byte reaches the console: 0, or the system's error number of the failure
+// (never an interruption: those are waited out).
 int system_console_write(const char* bytes, int64_t length);
 // Some typed bytes: how many, 0 at the end of input, -1 after an error.
 int32_t system_console_read(char* bytes, int32_t capacity);

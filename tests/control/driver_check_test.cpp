@@ -251,6 +251,40 @@ TEST_F(DriverCheck, ProgramRefusesWithoutConfigurationFile) {
     EXPECT_FALSE(session.screen().contains("Pritisni ENTER"));
 }
 
+// A terminal that TERM does not name is believed to interpret no escape sequence:
+// the refusal is plain text to its last byte, whatever the way to it.
+TEST_F(DriverCheck, ProgramRefusalIsPlainText) {
+    struct RefusalCase {
+        const char* what;
+        const char* term;
+        std::optional<std::string> config;  // nullopt: no file
+        bool fifo;
+    };
+    const RefusalCase cases[] = {
+        {"no file, TERM unset", ENV_UNSET, std::nullopt, false},
+        {"no file, TERM=dumb", "dumb", std::nullopt, false},
+        {"no driver line, TERM unset", ENV_UNSET, "FILES=30\r\n", false},
+        {"no driver line, TERM=dumb", "dumb", "FILES=30\r\n", false},
+        {"a FIFO, TERM=dumb", "dumb", std::nullopt, true},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir case_dir;
+        const std::string path = case_dir.path() + "/" + CONFIG_NAME;
+        if (c.config) put_file(path, *c.config);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0444), 0);
+        }
+        Options options;
+        options.cwd = case_dir.path();
+        options.env = {{"TERM", c.term}};
+        Session session(DUKALO_BINARY, options);
+        EXPECT_EQ(session.wait_exit(), 0);
+        EXPECT_TRUE(session.screen().contains("ANSI.SYS")) << session.screen().dump();
+        EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+    }
+}
+
 TEST_F(DriverCheck, ProgramRefusesWithoutDriverLine) {
     put_file(dir.path() + "/" + CONFIG_NAME, "FILES=30\r\nREM DEVICE=C:\\DOS\\ANSI.SYS\r\n");
     Session session(DUKALO_BINARY, without_term(dir.path()));

@@ -1,7 +1,10 @@
 // Whole runs of the game in a pseudo-terminal: the menu, the name, the turn loop,
 // the end of a game, replay and exit, as a user types them.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <memory>
@@ -13,6 +16,7 @@
 #include "control/play.hpp"
 #include "game/board.hpp"
 #include "game/computer.hpp"
+#include "scores/score_files.hpp"
 #include "screens/game_screen.hpp"
 
 namespace {
@@ -415,6 +419,89 @@ TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
         const std::string tail = out.substr(out.rfind(MOVE_PROMPT) + MOVE_PROMPT.size());
         EXPECT_TRUE(std::regex_search(tail, std::regex("\x1b\\[0m(\x1b\\[r)?\r+\n$"))) << Play::printable(tail);
     }
+}
+
+TEST(GameRun, TableThatTurnsLineWrapOffLeavesItOn) {
+    // A name in the table holding ESC[=7l turns wrap off for whoever views the table;
+    // every way out turns it on again.
+    score_files::Table table = score_files::default_table();
+    table.columns[0][0] = score_files::Entry{"\x1b[=7l   ", 50};
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "ended by SIGTERM at the table" : "ended at the exit screen");
+        TempDir dir;
+        put_file(dir.path() + "/" + SCORE_FILE, score_files::rewritten_file(table));
+        Play play(in_dir(dir, FAST_CLOCK));
+        play.start_game("a", "Ana");
+        play.play_to_end(6, [](int k) { return k; });
+        play.session().type("n");
+        ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+        if (interrupted) {
+            play.session().signal(SIGTERM);
+            EXPECT_EQ(play.session().wait_exit(), 128 + SIGTERM);
+        } else {
+            play.session().type("");
+            ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
+            EXPECT_EQ(play.session().wait_exit(), 0);
+        }
+        Screen after;
+        after.feed(play.session().output() + "\x1b[10;1H" + std::string(100, 'y'));
+        EXPECT_EQ(after.text(11, 1, 20), std::string(20, 'y')) << after.dump();
+    }
+}
+
+// The console gone with SIGPIPE ignored: output into a pipe that nobody reads.
+TEST(GameRun, ConsoleThatRefusesOutputEndsTheGame) {
+    TempDir dir;
+    int input[2];
+    int output[2];
+    int errors[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(pipe(errors), 0);
+    close(output[0]);
+    // The title's Enter and i at the menu: a game that reached its screens would end with 0.
+    ASSERT_EQ(write(input[1], "\ni\n", 3), 3);
+    close(input[1]);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(input[0], 0);
+        dup2(output[1], 1);
+        dup2(errors[1], 2);
+        close(input[0]);
+        close(output[1]);
+        close(errors[0]);
+        close(errors[1]);
+        signal(SIGPIPE, SIG_IGN);
+        setenv("TERM", "xterm", 1);
+        if (chdir(dir.path().c_str()) != 0) _exit(90);
+        execl(DUKALO_BINARY, DUKALO_BINARY, static_cast<char*>(nullptr));
+        _exit(91);
+    }
+    close(input[0]);
+    close(output[1]);
+    close(errors[1]);
+    std::string report;
+    char bytes[512];
+    for (;;) {
+        pollfd ready{errors[0], POLLIN, 0};
+        if (poll(&ready, 1, 10000) != 1) break;
+        const ssize_t got = read(errors[0], bytes, sizeof bytes);
+        if (got <= 0) break;
+        report.append(bytes, static_cast<size_t>(got));
+    }
+    close(errors[0]);
+    int status = 0;
+    for (int waited = 0; waited < 1000 && waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        poll(nullptr, 0, 10);
+    }
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(report.find("run-time error F6421: WRITE(CON)"), std::string::npos) << report;
 }
 
 TEST(GameRun, EndOfInputAtTheMovePromptIsReported) {

@@ -1,6 +1,7 @@
 // The console device on a POSIX terminal: termios line mode, signals, the interpreter.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -27,13 +28,19 @@ int out_fd = 1;
 bool terminal_saved = false;
 struct termios saved_terminal;
 
-// Every byte to the descriptor, again after an interrupt: 0, or the errno of the
-// failure (ENOSPC when nothing more goes in). Safe in a signal handler.
+// Every byte to the descriptor, again after an interrupt, and after waiting where the
+// descriptor was left non-blocking: 0, or the errno of the failure (ENOSPC when
+// nothing more goes in). Safe in a signal handler.
 int write_fully(int fd, const char* bytes, int64_t length) {
     while (length > 0) {
         const ssize_t done = write(fd, bytes, static_cast<size_t>(length));
         if (done < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                struct pollfd ready {fd, POLLOUT, 0};
+                (void)poll(&ready, 1, -1);
                 continue;
             }
             return errno;
