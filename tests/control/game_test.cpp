@@ -63,7 +63,9 @@ struct MenuCase {
 TEST(GameRun, MenuTakesOnlyTheTenLetters) {
     const MenuCase cases[] = {{"a", 6}, {"A", 6}, {"a x", 6}, {"b", 7}, {"B", 7}, {"c", 8},
                               {"C", 8}, {"d", 9}, {"D", 9},   {"ab", 0}, {"x", 0}, {" a", 0},
-                              {"", 0},  {"e", 0}};
+                              {"", 0},  {"e", 0},
+                              // An overlong form of a is no a.
+                              {"\xc1\xa1", 0}};
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(std::string("menu line '") + c.line + "'");
         TempDir dir;
@@ -210,6 +212,8 @@ TEST(GameRun, WholeGameFromMenuToExitScreen) {
     expect_refused(play, "+3");
     expect_refused(play, " 5");
     expect_refused(play, "");
+    // An overlong form of i is no i: the game goes on.
+    expect_refused(play, "\xc1\xa9");
 
     // The first pick, the computer's answer, then its own pick is refused in the new column.
     play.session().type(std::to_string(column[0]));
