@@ -421,20 +421,24 @@ void run_games_together(int games) {
 }
 
 TEST_F(HighScoresTest, GamesFinishingTogetherAllKeepTheirEntries) {
-    constexpr int GAMES = 8;
-    for (const bool file_present : {false, true}) {
-        SCOPED_TRACE(file_present ? "existing file" : "no file yet");
-        std::remove(SCORE_FILE.c_str());
-        if (file_present) {
-            put_file(SCORE_FILE, default_file());
+    // A hundred: a waiter may see that many rewrites come and go before its turn.
+    for (const int games : {8, 100}) {
+        for (const bool file_present : {false, true}) {
+            SCOPED_TRACE(std::to_string(games) + (file_present ? " games, existing file" : " games, no file yet"));
+            std::remove(SCORE_FILE.c_str());
+            if (file_present) {
+                put_file(SCORE_FILE, default_file());
+            }
+            run_games_together(games);
+            // The best 20 of them, in order.
+            Table expected = default_table();
+            for (int g = 0; g < games && g < 20; ++g) {
+                expected.columns[1][static_cast<size_t>(g)] =
+                    Entry{padded("G" + std::to_string(games - 1 - g), 8), 100 + games - 1 - g};
+            }
+            EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
+            EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
         }
-        run_games_together(GAMES);
-        Table expected = default_table();
-        for (int g = 0; g < GAMES; ++g) {
-            expected.columns[1][static_cast<size_t>(g)] = Entry{padded("G" + std::to_string(GAMES - 1 - g), 8), 100 + GAMES - 1 - g};
-        }
-        EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
-        EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
     }
 }
 

@@ -19,8 +19,11 @@
 namespace {
 
 // Another process replacing the file between our open and our lock makes us open
-// again; each round means someone else finished an update, so a few always suffice.
-constexpr int32_t REOPEN_LIMIT = 64;
+// again; each round means someone else finished an update, so as many rounds as
+// games finish together may be needed (a waiter that gave up early would rewrite old
+// contents and lose the wins in between). The limit only stops a file system that
+// never shows the same file twice.
+constexpr int32_t REOPEN_LIMIT = 100000;
 // Symbolic links followed from a name to its file, as many as the system follows.
 constexpr int32_t LINK_LIMIT = 40;
 
