@@ -731,6 +731,20 @@ TEST_F(RecordFileTest, KilledRewritesLeaveNoTemporaries) {
     close_file(file_);
     EXPECT_EQ(file_bytes("d.txt"), " whole\r\n");
     EXPECT_EQ(directory_names(), (std::set<std::string>{"d.txt", "f.txt"}));
+    // Killed after the new file took its name, before the temporary's name went: that
+    // name is left on the file itself. The next rewrite, which holds the file's lock,
+    // takes it away (and must not wait for that lock through the second name).
+    ASSERT_EQ(link("d.txt", ".d.txt.new"), 0);
+    EXPECT_EQ(run_in_child([] {
+                  RecordFile file;
+                  open_existing(file, "d.txt");
+                  write_file_record(file, {" next"});
+                  close_file(file);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(file_bytes("d.txt"), " next\r\n");
+    EXPECT_EQ(directory_names(), (std::set<std::string>{"d.txt", "f.txt"}));
 }
 
 TEST_F(RecordFileTest, AnotherPlayersLeftoverIsTakenOver) {

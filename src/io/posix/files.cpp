@@ -226,6 +226,13 @@ int take_temporary(const char* path) {
         if (fd < 0) {
             return -1;
         }
+        // Never a file with another name: that may be the very file whose lock we hold,
+        // and its lock would wait for us for ever.
+        struct stat opened {};
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
+            close(fd);
+            return -1;
+        }
         if (!lock_exclusive(fd)) {
             if (created) {
                 unlink(path);
@@ -233,14 +240,13 @@ int take_temporary(const char* path) {
             close(fd);
             return -1;
         }
-        struct stat opened {};
         struct stat named {};
         if (fstat(fd, &opened) != 0 || lstat(path, &named) != 0 || !same_file(opened, named)) {
             // Its holder put it in place or dropped it while we waited.
             close(fd);
             continue;
         }
-        if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
+        if (opened.st_nlink != 1) {
             close(fd);
             return -1;
         }
@@ -374,6 +380,14 @@ int32_t begin_replacement(RecordFile& file) {
     }
     if (!find_target(file, old)) {
         return begin_in_place(file);
+    }
+    // A first creation killed between giving its new file the name and taking the
+    // temporary's name away left that name on the file itself; we hold the lock, so it goes.
+    struct stat extra {};
+    temporary_name(file, ".new", file.new_name);
+    if (lstat(file.new_name, &extra) == 0 && same_file(extra, old) && unlink(file.new_name) == 0 &&
+        fstat(fd_of(file.handle), &old) != 0) {
+        return STATUS_SYSTEM_ERROR;
     }
     const int new_fd = make_temporary(file);
     file.new_handle = new_fd;
