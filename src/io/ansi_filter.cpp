@@ -19,12 +19,24 @@ void out_text(Output& out, const char* text) {
     }
 }
 
+constexpr unsigned char SHIFT_OUT = 14;
+constexpr unsigned char ESCAPE = 27;
+
 void out_glyph(const AnsiFilter& filter, Output& out, unsigned char byte) {
-    if (filter.mode != ConsoleMode::UTF8) {
+    if (filter.mode == ConsoleMode::UTF8) {
+        out.length += encode_utf8(CP437_GLYPHS[byte], out.bytes + out.length);
+    } else if (filter.mode == ConsoleMode::RAW) {
+        out_byte(out, static_cast<char>(byte));
+    } else if (byte >= 0x80 && byte <= 0x9F) {
+        // A code page 437 terminal takes these for C1 controls.
+        out_byte(out, CP437_C1_STAND_INS[byte - 0x80]);
+    } else if (byte == ESCAPE || byte == SHIFT_OUT) {
+        // Its glyph cannot be shown: as itself it would drive the terminal (a shown
+        // sequence obeyed after all; another character set until shifted back).
+        out_byte(out, '?');
+    } else {
         out_byte(out, byte == 0 ? ' ' : static_cast<char>(byte));
-        return;
     }
-    out.length += encode_utf8(CP437_GLYPHS[byte], out.bytes + out.length);
 }
 
 bool is_control(unsigned char byte) {
@@ -52,6 +64,15 @@ bool all_numeric(Parameters p) {
         }
     }
     return true;
+}
+
+// How many parameters (at least one, possibly empty) the sequence carries.
+int32_t parameter_count(Parameters p) {
+    int32_t count = 1;
+    for (int32_t k = 0; k < p.length; ++k) {
+        count += p.bytes[k] == ';' ? 1 : 0;
+    }
+    return count;
 }
 
 int32_t single_number(Parameters p) {
@@ -99,15 +120,20 @@ void finish_sequence(AnsiFilter& filter, Output& out, char final) {
     Parameters p{filter.sequence + 2, filter.sequence_length - 2};
     const bool numeric = all_numeric(p);
     bool shown = false;
+    // Each final letter takes only the parameters the PC driver knew for it.
     switch (final) {
     case 'H':
     case 'f':
+        shown = !numeric || parameter_count(p) > 2;
+        break;
     case 'A':
     case 'B':
     case 'C':
     case 'D':
+        shown = !numeric || parameter_count(p) > 1;
+        break;
     case 'K':
-        shown = !numeric;
+        shown = p.length != 0;
         break;
     case 's':
     case 'u':
@@ -120,15 +146,15 @@ void finish_sequence(AnsiFilter& filter, Output& out, char final) {
         out_text(out, final == 's' ? ESC "7" : ESC "8");
         return;
     case 'J':
-        if (!numeric) {
+        if (!numeric || p.length == 0 || single_number(p) != 2) {
+            // The PC driver erased only the whole screen (and never the scroll-back).
             shown = true;
-        } else if (single_number(p) == 2) {
-            // The PC driver homes the cursor after erasing; a VT terminal does not.
-            filter.sequence_length = 0;
-            out_clear_screen(out);
-            return;
+            break;
         }
-        break;
+        // The PC driver homes the cursor after erasing; a VT terminal does not.
+        filter.sequence_length = 0;
+        out_clear_screen(out);
+        return;
     case 'm':
         shown = !numeric || !renditions_known(p);
         break;
@@ -146,6 +172,7 @@ void finish_sequence(AnsiFilter& filter, Output& out, char final) {
         }
         if (mode_number == 7) {
             filter.sequence_length = 0;
+            filter.wrap_off = final == 'l';
             out_text(out, final == 'h' ? ESC "[?7h" : ESC "[?7l");
             return;
         }

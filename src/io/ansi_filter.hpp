@@ -20,6 +20,8 @@ struct AnsiFilter {
     // An escape sequence being collected, held until it is known to be one the PC driver obeys.
     char sequence[SEQUENCE_CAPACITY] = {};
     int32_t sequence_length = 0;
+    // The output turned line wrap off (ESC[=7l), which the way out must undo.
+    bool wrap_off = false;
 };
 
 // Filters one byte: writes at most FILTER_OUTPUT_LIMIT bytes to out and returns how many.

@@ -26,16 +26,27 @@ int32_t input_end = 0;
 bool input_ended = false;
 
 // What leaves the terminal as the program found it: normal attributes, nothing
-// concealed, and (after a scroll region was set) the whole screen scrolling again.
-// The first four bytes alone are the normal rendition.
-constexpr char LEAVING_WITH_REGION[] = ESC "[0m" ESC "7" ESC "[r" ESC "8";
-constexpr int32_t NORMAL_RENDITION_LENGTH = 4;
+// concealed, and what else the output changed put back: the whole screen scrolling
+// (after a scroll region was set), line wrap on (after it was turned off). Nothing
+// at all where the program wrote no escape sequence: a terminal it believes cannot
+// interpret them gets plain text only.
+constexpr char NORMAL_RENDITION[] = ESC "[0m";
+constexpr char WHOLE_SCREEN_SCROLLING[] = ESC "7" ESC "[r" ESC "8";
+constexpr char WRAP_ON[] = ESC "[?7h";
+char leaving[sizeof NORMAL_RENDITION + sizeof WHOLE_SCREEN_SCROLLING + sizeof WRAP_ON];
 // The PC screen has 25 rows; a taller terminal scrolls only its first 25.
 constexpr int32_t PC_ROWS = 25;
+constexpr char PC_SCROLL_REGION[] = ESC "[1;25r";
+bool scroll_region_wanted = false;
 bool scroll_region_set = false;
+// Set by the first escape sequence written: the program believes the console interprets them.
+bool escapes_written = false;
+// The console refused output: nothing more is written to it.
+bool console_failed = false;
 
 // The console layer's own sequences, which the PC driver did not know, pass the filter by.
 void put_unfiltered(Text text) {
+    escapes_written = escapes_written || text.length > 0;
     if (output_length > OUTPUT_CAPACITY - text.length) {
         console_flush();
     }
@@ -82,6 +93,32 @@ int32_t next_line(char* line, int32_t capacity) {
     }
 }
 
+void set_scroll_region() {
+    scroll_region_set = true;
+    put_unfiltered(PC_SCROLL_REGION);
+}
+
+// The first escape sequence of the run: from here on the console is believed to
+// interpret them, and the taller terminal gets its 25-row region first.
+void first_escape() {
+    escapes_written = true;
+    if (scroll_region_wanted && !scroll_region_set) {
+        set_scroll_region();
+    }
+}
+
+// An error report is under way: a console failing meanwhile leaves that report to be made.
+bool reporting = false;
+
+// The console failed to take output (it has gone, or its disk is full): the program
+// cannot go on unseen. The report goes to the error output; the way out writes no more.
+void console_write_failed() {
+    console_failed = true;
+    if (!reporting) {
+        console_error_report("F6421", "WRITE", "CON", "writing to the console failed");
+    }
+}
+
 // The console as the program found it, everything collected on it first.
 void leave_console() {
     if (filter.mode != ConsoleMode::RAW) {
@@ -98,9 +135,11 @@ void console_start() {
     system_console_start(facts);
     filter.mode = facts.locale_is_cp437 ? ConsoleMode::CP437 : ConsoleMode::UTF8;
     interprets_escapes = facts.interprets_escapes;
-    if (facts.rows > PC_ROWS) {
-        scroll_region_set = true;
-        put_unfiltered(ESC "[1;25r");
+    scroll_region_wanted = facts.rows > PC_ROWS;
+    // Where the console is not known to interpret escape sequences, the region waits
+    // for the program's first one (after the driver check has found the driver).
+    if (scroll_region_wanted && console_interprets_escapes()) {
+        set_scroll_region();
     }
 }
 
@@ -113,14 +152,35 @@ void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
     output_length = 0;
     input_start = input_end = 0;
     input_ended = false;
+    escapes_written = false;
+    console_failed = false;
 }
 
 Text console_leaving_text() {
-    return scroll_region_set ? Text(LEAVING_WITH_REGION) : Text(LEAVING_WITH_REGION, NORMAL_RENDITION_LENGTH);
+    // Put together here each time from plain flags, so that an interrupt handler may call it.
+    int32_t length = 0;
+    const auto add = [&length](Text text) {
+        for (int32_t k = 0; k < text.length; ++k) {
+            leaving[length++] = text.bytes[k];
+        }
+    };
+    if (escapes_written) {
+        add(NORMAL_RENDITION);
+        if (scroll_region_set) {
+            add(WHOLE_SCREEN_SCROLLING);
+        }
+        if (filter.wrap_off) {
+            add(WRAP_ON);
+        }
+    }
+    return Text(leaving, length);
 }
 
 void console_put(const char* bytes, int32_t length) {
     for (int32_t k = 0; k < length; ++k) {
+        if (bytes[k] == '\x1b' && !escapes_written) {
+            first_escape();
+        }
         if (output_length > OUTPUT_CAPACITY - FILTER_OUTPUT_LIMIT) {
             console_flush();
         }
@@ -131,10 +191,16 @@ void console_put(const char* bytes, int32_t length) {
 void console_put(Text text) { console_put(text.bytes, text.length); }
 
 void console_flush() {
+    if (console_failed) {
+        output_length = 0;
+    }
     if (output_length > 0) {
         ++write_count;
-        (void)system_console_write(output, output_length);
+        const int error = system_console_write(output, output_length);
         output_length = 0;
+        if (error != 0) {
+            console_write_failed();
+        }
     }
 }
 
@@ -180,6 +246,7 @@ void console_exit(int status) {
 }
 
 void console_error_report(Text code, Text statement, Text name, Text message) {
+    reporting = true;
     leave_console();
     static char report[512];
     int32_t length = 0;

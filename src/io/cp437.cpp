@@ -39,6 +39,10 @@ const uint16_t CP437_GLYPHS[256] = {
 };
 // clang-format on
 
+// Ç ü é â ä à å ç ê ë è ï î ì Ä Å, É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+const char CP437_C1_STAND_INS[32] = {'C', 'u', 'e', 'a', 'a', 'a', 'a', 'c', 'e', 'e', 'e', 'i', 'i', 'i', 'A', 'A',
+                                     'E', 'a', 'A', 'o', 'o', 'o', 'u', 'u', 'y', 'O', 'U', 'c', 'L', 'Y', 'P', 'f'};
+
 int32_t encode_utf8(uint32_t code, char* out) {
     if (code < 0x80) {
         out[0] = static_cast<char>(code);
@@ -69,52 +73,81 @@ unsigned char from_code_point(uint32_t code) {
     return '?';
 }
 
+// The character at k: true with its code point when the bytes there are its one
+// well-formed form; taken is how many bytes it spans. Strict: an overlong form, a
+// surrogate, a value past U+10FFFF or a stray byte is ill-formed, and only the longest
+// part that could still have begun a character goes with it (each part one "?").
+bool next_character(const char* text, int32_t length, int32_t k, uint32_t& code, int32_t& taken) {
+    const auto byte_at = [text](int32_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte_at(k);
+    code = lead;
+    taken = 1;
+    int32_t extra = 0;
+    // The second byte's bounds, narrower after some leads; later bytes are 80 to BF.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+        return true;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2;
+        code = lead & 0x0Fu;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3;
+        code = lead & 0x07u;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return false;
+    }
+    for (int32_t got = 0; got < extra; ++got) {
+        const int32_t at = k + 1 + got;
+        if (at >= length || byte_at(at) < (got == 0 ? low : 0x80) || byte_at(at) > (got == 0 ? high : 0xBF)) {
+            taken = 1 + got;
+            return false;
+        }
+        code = (code << 6) | (byte_at(at) & 0x3Fu);
+    }
+    taken = 1 + extra;
+    return true;
+}
+
 }  // namespace
 
 int32_t utf8_to_cp437(char* line, int32_t length) {
     int32_t out = 0;
     int32_t k = 0;
     while (k < length) {
-        const unsigned char lead = static_cast<unsigned char>(line[k]);
-        int32_t extra = 0;
         uint32_t code = 0;
-        if (lead < 0x80) {
-            line[out++] = static_cast<char>(lead);
-            ++k;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            code = lead & 0x1Fu;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            code = lead & 0x0Fu;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            code = lead & 0x07u;
-        } else {
+        int32_t taken = 0;
+        const bool well_formed = next_character(line, length, k, code, taken);
+        if (!well_formed) {
             line[out++] = '?';
-            ++k;
-            continue;
+        } else if (code < 0x80) {
+            // Typed bytes of the ASCII range go on as they are, controls included.
+            line[out++] = static_cast<char>(code);
+        } else {
+            line[out++] = static_cast<char>(from_code_point(code));
         }
-        int32_t got = 0;
-        while (got < extra && k + 1 + got < length &&
-               (static_cast<unsigned char>(line[k + 1 + got]) & 0xC0) == 0x80) {
-            code = (code << 6) | (static_cast<unsigned char>(line[k + 1 + got]) & 0x3Fu);
-            ++got;
-        }
-        line[out++] = got == extra ? static_cast<char>(from_code_point(code)) : '?';
-        k += 1 + got;
+        k += taken;
     }
     return out;
 }
 
 int32_t utf8_character_count(const char* text, int32_t length) {
     int32_t count = 0;
-    for (int32_t k = 0; k < length; ++k) {
-        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) {
-            ++count;
-        }
+    int32_t k = 0;
+    while (k < length) {
+        uint32_t code = 0;
+        int32_t taken = 0;
+        (void)next_character(text, length, k, code, taken);
+        k += taken;
+        ++count;
     }
     return count;
 }

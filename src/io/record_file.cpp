@@ -8,6 +8,12 @@
 namespace {
 
 constexpr char CONTROL_Z = 26;
+// A record is read up to its line feed, but never further than this: a line longer
+// than any real file holds (gigabytes without a line end, say) is taken as the last
+// record, with its first bytes as usual, and the rest of the file is not data.
+constexpr int64_t RECORD_SCAN_LIMIT = 65536;
+// How far back from the end Ctrl-Z bytes are looked for.
+constexpr int64_t CONTROL_Z_SCAN_LIMIT = 65536;
 
 Text file_name(const RecordFile& file) { return Text(file.name, file.name_length); }
 
@@ -83,16 +89,26 @@ void end_writing(RecordFile& file, FileStatement statement) {
     file.writing = false;
 }
 
+// Reads of the store, counted for the tests: the work of a read is bounded.
+int64_t read_count = 0;
+
+int32_t read_at(RecordFile& file, int64_t offset, char* bytes, int32_t capacity, int32_t& got) {
+    ++read_count;
+    return system_read_at(file, offset, bytes, capacity, got);
+}
+
 bool find_data_end(RecordFile& file) {
     int64_t end = 0;
     if (system_size(file, end) != 0) {
         return false;
     }
-    // Ctrl-Z bytes at the very end are the old end-of-file mark, not data.
-    while (end > 0) {
-        const int64_t from = end > FILE_BUFFER_CAPACITY ? end - FILE_BUFFER_CAPACITY : 0;
+    // Ctrl-Z bytes at the very end are the old end-of-file mark, not data. They are
+    // looked for only so far back: a longer run is data up to the part looked at.
+    const int64_t lowest = end > CONTROL_Z_SCAN_LIMIT ? end - CONTROL_Z_SCAN_LIMIT : 0;
+    while (end > lowest) {
+        const int64_t from = end - lowest > FILE_BUFFER_CAPACITY ? end - FILE_BUFFER_CAPACITY : lowest;
         int32_t got = 0;
-        if (system_read_at(file, from, file.buffer, static_cast<int32_t>(end - from), got) != 0 || got != end - from) {
+        if (read_at(file, from, file.buffer, static_cast<int32_t>(end - from), got) != 0 || got != end - from) {
             return false;
         }
         int32_t k = got;
@@ -118,7 +134,7 @@ int32_t next_byte(RecordFile& file) {
         const int64_t left = file.data_end - file.position;
         const int32_t wanted = left < FILE_BUFFER_CAPACITY ? static_cast<int32_t>(left) : FILE_BUFFER_CAPACITY;
         int32_t got = 0;
-        if (system_read_at(file, file.position, file.buffer, wanted, got) != 0) {
+        if (read_at(file, file.position, file.buffer, wanted, got) != 0) {
             return -1;
         }
         if (got == 0) {
@@ -229,7 +245,12 @@ int32_t read_record(RecordFile& file, ReadLayout layout, ReadReturns returns) {
     static char visible[RECORD_CAPACITY];
     int32_t length = 0;
     bool hidden = false;
+    const int64_t scan_end = file.position + RECORD_SCAN_LIMIT;
     while (file.position < file.data_end) {
+        if (file.position == scan_end) {
+            file.data_end = file.position;
+            break;
+        }
         const int32_t byte = next_byte(file);
         if (byte == -1) {
             return outcome(file, STATUS_SYSTEM_ERROR, returns);
@@ -291,6 +312,8 @@ void rewind_file(RecordFile& file) {
     file.position = 0;
     file.buffer_length = 0;
 }
+
+int64_t file_read_count() { return read_count; }
 
 void close_file(RecordFile& file) {
     if (!file.is_open) {

@@ -8,7 +8,10 @@
 // in one step. A rewrite cut short (no space, the program killed, the machine
 // stopping) therefore leaves the old contents whole. An open with write access holds
 // an exclusive lock until close, so the read and rewrite of one process exclude
-// every other process that opens the same file.
+// every other process that opens the same file. Where a new file cannot take the
+// old one's place without losing something (a directory that takes no new file, other
+// names of the file, its group), the file is rewritten in place under the same lock,
+// the new bytes held back and written at once.
 #include <cstdint>
 
 #include "io/file_report.hpp"
@@ -45,6 +48,12 @@ struct RecordFile {
     char name[FILE_NAME_CAPACITY + 1] = {};
     int32_t name_length = 0;
     char new_name[FILE_NAME_CAPACITY + 16] = {};
+    // The file a rewrite replaces: the name, or the file that a symbolic link under it names.
+    char target[FILE_NAME_CAPACITY + 1] = {};
+    // Where the store could not put new contents beside the file, the rewrite goes over
+    // the old bytes; pending of them wait in buffer to be written at once.
+    bool in_place = false;
+    int32_t pending = 0;
 };
 
 enum ReadReturns : uint8_t {

@@ -20,12 +20,15 @@ struct ConsoleFacts {
     int32_t columns;
 };
 
-// Saves the keyboard modes, sets line input with echo, and arranges that every way
-// out (interrupts included) writes console_leaving_text() and restores the modes.
+// First of all makes sure the standard input, output and error are open (so that no
+// file of the program's can take their place); saves the keyboard modes, sets line
+// input with echo, and arranges that every way out (interrupts included) writes
+// console_leaving_text() and restores the modes.
 void system_console_start(ConsoleFacts& facts);
 // Tests: the console reads from and writes to these descriptors, unchanged.
 void system_console_attach(int in_fd, int out_fd);
-// Every byte reaches the console: 0, or the system's error number of the failure.
+// Every byte reaches the console: 0, or the system's error number of the failure
+// (never an interruption: those are waited out).
 int system_console_write(const char* bytes, int64_t length);
 // Some typed bytes: how many, 0 at the end of input, -1 after an error.
 int32_t system_console_read(char* bytes, int32_t capacity);
@@ -49,15 +52,17 @@ void system_error_write(const char* bytes, int32_t length);
 bool system_file_exists(const char* path);
 // Opens file.name for reading and writing, else reading, else writing; with write
 // access under an exclusive lock held until close. Sets handle, can_read, can_write, locked.
+// What is not a plain file (a FIFO, a device, a directory) is refused without blocking.
 int32_t system_open(RecordFile& file);
 // A new, empty file under file.name, open for reading and writing; an existing one is an error.
 int32_t system_create(RecordFile& file);
 int32_t system_size(RecordFile& file, int64_t& size);
 // Up to capacity bytes from the offset of the file under the name; got is 0 at its end.
 int32_t system_read_at(RecordFile& file, int64_t offset, char* bytes, int32_t capacity, int32_t& got);
-// Starts the new contents beside the file, holding its bytes before file.position;
-// with no file under the name (file.handle < 0) an empty new file for a first creation.
-// Sets staged.
+// Starts the new contents beside the file (beside the file that a symbolic link under
+// the name names), holding its bytes before file.position; with no file under the name
+// (file.handle < 0) an empty new file for a first creation. Where a new file would lose
+// something of the old one, sets in_place: the rewrite then goes over the old bytes.
 int32_t system_begin_rewrite(RecordFile& file);
 // Appends bytes to the new contents while staged, else to the file itself.
 int32_t system_write(RecordFile& file, const char* bytes, int32_t length);

@@ -20,5 +20,8 @@ void terminal_reset();
 // The environment is read again (after a test changed it).
 void reread_environment();
 
+// How many reads record files have asked of the store so far.
+int64_t file_read_count();
+
 // A new, empty file, open for writing at its start; an existing file is an error.
 void create_file(RecordFile& file, Text name);

@@ -3,6 +3,7 @@
 // real program in a pseudo-terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +45,7 @@ struct CheckRun {
 };
 
 // Runs the check in a child working in dir with TERM as given (nullopt: unset).
-CheckRun run_check(const std::string& dir, const std::optional<std::string>& term) {
+CheckRun run_check(const std::string& dir, const std::optional<std::string>& term, const Player* player = nullptr) {
     Capture capture("", ConsoleMode::RAW);
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -53,6 +54,7 @@ CheckRun run_check(const std::string& dir, const std::optional<std::string>& ter
         return {-1, ""};
     }
     if (pid == 0) {
+        if (player != nullptr) become(*player);
         if (chdir(dir.c_str()) != 0) _exit(90);
         if (term) {
             setenv("TERM", term->c_str(), 1);
@@ -208,6 +210,23 @@ TEST_F(DriverCheck, UnreadableFileCountsAsMissing) {
     EXPECT_EQ(run.output, MISSING_FILE);
 }
 
+// A configuration file that is no plain file is none: a FIFO that the player may only
+// read blocked the open for ever, and one open for writing failed every read.
+TEST_F(DriverCheck, SpecialFileCountsAsMissing) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    for (const mode_t mode : {0444, 0666}) {
+        SCOPED_TRACE(mode);
+        TempDir case_dir;
+        ASSERT_EQ(chmod(case_dir.path().c_str(), 0755), 0);
+        const std::string path = case_dir.path() + "/" + CONFIG_NAME;
+        ASSERT_EQ(mkfifo(path.c_str(), mode), 0);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        const CheckRun run = run_check(case_dir.path(), std::nullopt, geteuid() == 0 ? &NOBODY : nullptr);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, MISSING_FILE);
+    }
+}
+
 // The real program, started with TERM unset in a directory of its own.
 Options without_term(const std::string& cwd) {
     Options options;
@@ -222,6 +241,40 @@ TEST_F(DriverCheck, ProgramRefusesWithoutConfigurationFile) {
     EXPECT_EQ(session.screen().text(1, 1, 28), "Nema datoteke CONFIG.SYS !!!") << session.screen().dump();
     EXPECT_EQ(session.screen().text(2, 1, 33), "(nije instaliran driver ANSI.SYS)");
     EXPECT_FALSE(session.screen().contains("Pritisni ENTER"));
+}
+
+// A terminal that TERM does not name is believed to interpret no escape sequence:
+// the refusal is plain text to its last byte, whatever the way to it.
+TEST_F(DriverCheck, ProgramRefusalIsPlainText) {
+    struct RefusalCase {
+        const char* what;
+        const char* term;
+        std::optional<std::string> config;  // nullopt: no file
+        bool fifo;
+    };
+    const RefusalCase cases[] = {
+        {"no file, TERM unset", ENV_UNSET, std::nullopt, false},
+        {"no file, TERM=dumb", "dumb", std::nullopt, false},
+        {"no driver line, TERM unset", ENV_UNSET, "FILES=30\r\n", false},
+        {"no driver line, TERM=dumb", "dumb", "FILES=30\r\n", false},
+        {"a FIFO, TERM=dumb", "dumb", std::nullopt, true},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir case_dir;
+        const std::string path = case_dir.path() + "/" + CONFIG_NAME;
+        if (c.config) put_file(path, *c.config);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0444), 0);
+        }
+        Options options;
+        options.cwd = case_dir.path();
+        options.env = {{"TERM", c.term}};
+        Session session(DUKALO_BINARY, options);
+        EXPECT_EQ(session.wait_exit(), 0);
+        EXPECT_TRUE(session.screen().contains("ANSI.SYS")) << session.screen().dump();
+        EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+    }
 }
 
 TEST_F(DriverCheck, ProgramRefusesWithoutDriverLine) {

@@ -1,7 +1,10 @@
 // Whole runs of the game in a pseudo-terminal: the menu, the name, the turn loop,
 // the end of a game, replay and exit, as a user types them.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -16,6 +19,7 @@
 #include "game/board.hpp"
 #include "game/computer.hpp"
 #include "harness/scripted_game.hpp"
+#include "scores/score_files.hpp"
 #include "screens/game_screen.hpp"
 
 namespace {
@@ -61,7 +65,9 @@ struct MenuCase {
 TEST(GameRun, MenuTakesOnlyTheTenLetters) {
     const MenuCase cases[] = {{"a", 6}, {"A", 6}, {"a x", 6}, {"b", 7}, {"B", 7}, {"c", 8},
                               {"C", 8}, {"d", 9}, {"D", 9},   {"ab", 0}, {"x", 0}, {" a", 0},
-                              {"", 0},  {"e", 0}};
+                              {"", 0},  {"e", 0},
+                              // An overlong form of a is no a.
+                              {"\xc1\xa1", 0}};
     for (const MenuCase& c : cases) {
         SCOPED_TRACE(std::string("menu line '") + c.line + "'");
         TempDir dir;
@@ -200,6 +206,8 @@ TEST(GameRun, WholeGameFromMenuToExitScreen) {
     expect_refused(play, "+3");
     expect_refused(play, " 5");
     expect_refused(play, "");
+    // An overlong form of i is no i: the game goes on.
+    expect_refused(play, "\xc1\xa9");
 
     // The first pick, the computer's answer, then its own pick is refused in the new column.
     play.session().type(std::to_string(column[0]));
@@ -394,6 +402,89 @@ TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
             EXPECT_TRUE(std::regex_search(tail, std::regex(restored))) << Play::printable(tail);
         }
     }
+}
+
+TEST(GameRun, TableThatTurnsLineWrapOffLeavesItOn) {
+    // A name in the table holding ESC[=7l turns wrap off for whoever views the table;
+    // every way out turns it on again.
+    score_files::Table table = score_files::default_table();
+    table.columns[0][0] = score_files::Entry{"\x1b[=7l   ", 50};
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "ended by SIGTERM at the table" : "ended at the exit screen");
+        TempDir dir;
+        put_file(dir.path() + "/" + SCORE_FILE, score_files::rewritten_file(table));
+        Play play(in_dir(dir, FAST_CLOCK));
+        play.start_game("a", "Ana");
+        play.play_to_end(6, [](int k) { return k; });
+        play.session().type("n");
+        ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+        if (interrupted) {
+            play.session().signal(SIGTERM);
+            EXPECT_EQ(play.session().wait_exit(), 128 + SIGTERM);
+        } else {
+            play.session().type("");
+            ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
+            EXPECT_EQ(play.session().wait_exit(), 0);
+        }
+        Screen after;
+        after.feed(play.session().output() + "\x1b[10;1H" + std::string(100, 'y'));
+        EXPECT_EQ(after.text(11, 1, 20), std::string(20, 'y')) << after.dump();
+    }
+}
+
+// The console gone with SIGPIPE ignored: output into a pipe that nobody reads.
+TEST(GameRun, ConsoleThatRefusesOutputEndsTheGame) {
+    TempDir dir;
+    int input[2];
+    int output[2];
+    int errors[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(pipe(errors), 0);
+    close(output[0]);
+    // The title's Enter and i at the menu: a game that reached its screens would end with 0.
+    ASSERT_EQ(write(input[1], "\ni\n", 3), 3);
+    close(input[1]);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(input[0], 0);
+        dup2(output[1], 1);
+        dup2(errors[1], 2);
+        close(input[0]);
+        close(output[1]);
+        close(errors[0]);
+        close(errors[1]);
+        signal(SIGPIPE, SIG_IGN);
+        setenv("TERM", "xterm", 1);
+        if (chdir(dir.path().c_str()) != 0) _exit(90);
+        execl(DUKALO_BINARY, DUKALO_BINARY, static_cast<char*>(nullptr));
+        _exit(91);
+    }
+    close(input[0]);
+    close(output[1]);
+    close(errors[1]);
+    std::string report;
+    char bytes[512];
+    for (;;) {
+        pollfd ready{errors[0], POLLIN, 0};
+        if (poll(&ready, 1, 10000) != 1) break;
+        const ssize_t got = read(errors[0], bytes, sizeof bytes);
+        if (got <= 0) break;
+        report.append(bytes, static_cast<size_t>(got));
+    }
+    close(errors[0]);
+    int status = 0;
+    for (int waited = 0; waited < 1000 && waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        poll(nullptr, 0, 10);
+    }
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(report.find("run-time error F6421: WRITE(CON)"), std::string::npos) << report;
 }
 
 TEST(GameRun, EndOfInputAtTheMovePromptIsReported) {

@@ -1,12 +1,16 @@
 // The console layer as the user sees it: the Terminal's records rendered by a real
 // terminal emulator.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "harness/capture.hpp"
 #include "harness/screen.hpp"
+#include "io/console.hpp"
 #include "io/terminal.hpp"
+#include "io/testing.hpp"
 
 namespace {
 
@@ -119,6 +123,61 @@ TEST(Console, CodePage437LocaleGetsTheBytesUnchanged) {
     Capture capture("", ConsoleMode::CP437);
     write_list({"\x03\xCD" ESC "[1mx"});
     EXPECT_EQ(capture.output(), "\x03\xCD" ESC "[1mx");
+}
+
+// Whether a long line, written after everything else, wraps onto the next row.
+bool wraps_after(const std::string& output) {
+    Screen screen;
+    screen.feed(output + ESC "[10;1H" + std::string(100, 'y'));
+    return screen.text(11, 1, 20) == std::string(20, 'y');
+}
+
+TEST(Console, WayOutTurnsLineWrapBackOn) {
+    // A player's name in the score table can hold ESC[=7l; the next shell must not inherit it.
+    for (const char* wrap_off : {ESC "[=7l", ESC "[?7l", ESC "[7l"}) {
+        SCOPED_TRACE(wrap_off + 1);
+        Capture capture;
+        write_record({" ", "\xCD", Text(wrap_off, int32_t(std::char_traits<char>::length(wrap_off))), "\xCD"});
+        const std::string output = capture.output();
+        EXPECT_FALSE(wraps_after(output));
+        const Text leaving = console_leaving_text();
+        EXPECT_TRUE(wraps_after(output + std::string(leaving.bytes, static_cast<size_t>(leaving.length))));
+    }
+    // Turned on again by the program itself, nothing is left to undo.
+    Capture capture;
+    write_record({" ", ESC "[=7l" ESC "[=7h"});
+    const Text leaving = console_leaving_text();
+    EXPECT_EQ(std::string(leaving.bytes, static_cast<size_t>(leaving.length)), ESC "[0m");
+}
+
+TEST(Console, WayOutWritesNoEscapeWhereTheProgramWroteNone) {
+    Capture capture;
+    write_list({"Nema datoteke CONFIG.SYS !!!"});
+    EXPECT_EQ(console_leaving_text().length, 0);
+    write_list({ESC "[1mx"});
+    const Text leaving = console_leaving_text();
+    EXPECT_EQ(std::string(leaving.bytes, static_cast<size_t>(leaving.length)), ESC "[0m");
+}
+
+using ConsoleDeathTest = ::testing::Test;
+
+TEST(ConsoleDeathTest, ConsoleThatRefusesOutputEndsTheProgram) {
+    // The terminal gone, or the file it was redirected into full: with SIGPIPE ignored
+    // the program would play on unseen.
+    EXPECT_EXIT(
+        {
+            signal(SIGPIPE, SIG_IGN);
+            int pipe_fds[2];
+            if (pipe(pipe_fds) != 0) {
+                _exit(2);
+            }
+            close(pipe_fds[0]);
+            console_attach(0, pipe_fds[1], ConsoleMode::UTF8);
+            write_list({ESC "[=3h" "title"});
+            console_flush();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6421: WRITE\\(CON\\)\n- [a-z].*\n$");
 }
 
 TEST(Console, OneWritePerScreenUpdate) {

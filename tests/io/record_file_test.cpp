@@ -11,6 +11,10 @@
 
 #include <chrono>
 #include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -394,24 +398,354 @@ TEST_F(RecordFileDeathTest, AccessRefused) {
     EXPECT_EQ(file_bytes("ro.txt"), "read only\r\n");
 }
 
-TEST_F(RecordFileDeathTest, DirectoryWithoutRoomForTheNewFile) {
-    // The rewrite needs a new file beside the old one; a closed directory refuses it
-    // and the file stays as it was.
-    ASSERT_EQ(mkdir("closed", 0777), 0);
-    put_file("closed/f.txt", "old\r\n");
-    ASSERT_EQ(chmod("closed/f.txt", 0666), 0);
-    ASSERT_EQ(chmod("closed", 0555), 0);
-    ASSERT_EQ(chmod(".", 0777), 0);
-    EXPECT_EXIT(
-        {
-            drop_privileges();
+// ---- Rewrites under unlucky set-ups: what the file is stays what it was ----
+
+struct stat status_of(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+bool is_link(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// The names beginning with a dot in the directory: the store's temporaries.
+std::set<std::string> hidden_names(const std::string& directory) {
+    std::set<std::string> hidden;
+    for (const std::string& name : directory_names(directory)) {
+        if (name[0] == '.') {
+            hidden.insert(directory + "/" + name);
+        }
+    }
+    return hidden;
+}
+
+// Another user when the suite runs as root, so that directory and file modes apply.
+const Player* player() { return geteuid() == 0 ? &NOBODY : nullptr; }
+
+// A player reads the first record of the file under the name and replaces the rest
+// with " new" (or with count longer records): 0 when done, the report's status otherwise.
+int rewrite_by_player(const std::string& name, int count = 0, rlim_t limit = 0) {
+    return run_in_child(
+        [&] {
+            if (limit != 0) {
+                limit_file_size(limit);
+            }
             RecordFile file;
-            open_existing(file, "closed/f.txt");
-            write_file_record(file, {" new"});
+            open_existing(file, Text(name.data(), static_cast<int32_t>(name.size())));
+            Field<3> line;
+            read_record(file, {read_aw(3, line)}, RETURN_NONE);
+            if (count == 0) {
+                write_file_record(file, {" new"});
+            }
+            for (int k = 0; k < count; ++k) {
+                write_file_record(file, {" a new and longer record", iw(4, k)});
+            }
+            close_file(file);
+            return 0;
         },
-        ::testing::ExitedWithCode(1), error_report(6421, "WRITE", "closed/f.txt"));
-    EXPECT_EQ(file_bytes("closed/f.txt"), "old\r\n");
+        player());
+}
+
+struct RewriteSetUp {
+    const char* what;
+    std::function<void()> prepare;
+    std::string name;              // what the program opens
+    std::string stored;            // the file the name leads to
+    std::vector<std::string> also;  // other names of that file
+    bool in_place;                 // the same file afterwards, not a new one
+};
+
+const std::string OLD = "old\r\nrest\r\n";
+
+void shared_file(const std::string& path) {
+    put_file(path, OLD);
+    chmod(path.c_str(), 0666);
+}
+
+void shared_directory(const std::string& path) {
+    mkdir(path.c_str(), 0777);
+    chmod(path.c_str(), 0777);
+}
+
+TEST_F(RecordFileTest, RewriteKeepsWhatTheFileIs) {
+    const std::vector<RewriteSetUp> cases = {
+        {"a plain file", [] { shared_file("f.txt"); }, "f.txt", "f.txt", {}, false},
+        {"a directory the player cannot write",
+         [] {
+             shared_directory("closed");
+             shared_file("closed/f.txt");
+             chmod("closed", 0555);
+         },
+         "closed/f.txt", "closed/f.txt", {}, true},
+        {"a symbolic link into another directory",
+         [] {
+             shared_directory("shared");
+             shared_directory("mine");
+             shared_file("shared/f.txt");
+             symlink("../shared/f.txt", "mine/f.txt");
+         },
+         "mine/f.txt", "shared/f.txt", {}, false},
+        {"a chain of links, one of them absolute",
+         [] {
+             shared_directory("shared");
+             shared_file("shared/f.txt");
+             char here[PATH_MAX];
+             symlink((std::string(getcwd(here, sizeof here)) + "/shared/f.txt").c_str(), "a.txt");
+             symlink("a.txt", "b.txt");
+         },
+         "b.txt", "shared/f.txt", {"a.txt"}, false},
+        {"a link into a directory the player cannot write",
+         [] {
+             shared_directory("locked");
+             shared_file("locked/f.txt");
+             chmod("locked", 0555);
+             symlink("locked/f.txt", "l.txt");
+         },
+         "l.txt", "locked/f.txt", {}, true},
+        {"a file with a second hard link",
+         [] {
+             shared_file("f.txt");
+             link("f.txt", "g.txt");
+         },
+         "f.txt", "f.txt", {"g.txt"}, true},
+    };
+    for (const RewriteSetUp& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir case_dir;
+        ASSERT_EQ(chmod(case_dir.path().c_str(), 0777), 0);
+        ASSERT_EQ(chdir(case_dir.path().c_str()), 0);
+        // Made by the player, as the game would have made them.
+        ASSERT_EQ(run_in_child(
+                      [&] {
+                          c.prepare();
+                          return 0;
+                      },
+                      player()),
+                  0);
+        const bool was_link = is_link(c.name);
+        const ino_t before = status_of(c.stored).st_ino;
+        EXPECT_EQ(rewrite_by_player(c.name), 0);
+        EXPECT_EQ(file_bytes(c.stored), "old\r\n new\r\n");
+        EXPECT_EQ(file_bytes(c.name), "old\r\n new\r\n");
+        for (const std::string& other : c.also) {
+            EXPECT_EQ(file_bytes(other), "old\r\n new\r\n") << other;
+        }
+        EXPECT_EQ(is_link(c.name), was_link);
+        EXPECT_EQ(status_of(c.stored).st_ino == before, c.in_place);
+        EXPECT_EQ(status_of(c.stored).st_mode & 07777, 0666u);
+        for (const char* directory : {".", "closed", "shared", "mine", "locked"}) {
+            EXPECT_EQ(hidden_names(directory), std::set<std::string>{});
+        }
+        for (const char* directory : {"closed", "locked"}) {
+            chmod(directory, 0777);
+        }
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+}
+
+TEST_F(RecordFileTest, RewriteInPlaceThatFindsNoRoomLeavesTheOldFile) {
+    // Fifty records do not fit under the limit: the room is asked for before any old byte changes.
+    ASSERT_EQ(chmod(".", 0777), 0);
+    shared_directory("closed");
+    shared_file("closed/f.txt");
+    ASSERT_EQ(chmod("closed", 0555), 0);
+    EXPECT_EQ(rewrite_by_player("closed/f.txt", 50, 200), 1);
+    EXPECT_EQ(file_bytes("closed/f.txt"), OLD);
+    // And with room, the long rewrite in place is whole.
+    EXPECT_EQ(rewrite_by_player("closed/f.txt", 200), 0);
+    const std::string written = file_bytes("closed/f.txt");
+    EXPECT_EQ(written.size(), 5u + 200u * 30u);
+    EXPECT_EQ(written.substr(written.size() - 30), " a new and longer record 199\r\n");
     ASSERT_EQ(chmod("closed", 0777), 0);
+}
+
+TEST_F(RecordFileTest, RewriteKeepsTheGroupThatSharesTheFile) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root: two players of a shared group are played by other uids";
+    }
+    constexpr gid_t SHARED = 65530;
+    const Player ana{65531, 65531, {SHARED}};
+    const Player ivo{65532, 65532, {SHARED}};
+    const Player guest{65533, 65533, {}};
+    // A directory and a table writable by the group, the table made by Ana.
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ASSERT_EQ(mkdir("table", 0770), 0);
+    ASSERT_EQ(chown("table", 0, SHARED), 0);
+    put_file("table/f.txt", OLD);
+    ASSERT_EQ(chown("table/f.txt", ana.uid, SHARED), 0);
+    ASSERT_EQ(chmod("table/f.txt", 0660), 0);
+    const auto rewrite_as = [](const Player& who, const char* text) {
+        const Text record(text, static_cast<int32_t>(std::strlen(text)));
+        return run_in_child(
+            [record] {
+                RecordFile file;
+                open_existing(file, "table/f.txt");
+                write_file_record(file, {record});
+                close_file(file);
+                return 0;
+            },
+            &who);
+    };
+    ASSERT_EQ(rewrite_as(ivo, " by ivo"), 0);
+    EXPECT_EQ(file_bytes("table/f.txt"), " by ivo\r\n");
+    EXPECT_EQ(status_of("table/f.txt").st_gid, SHARED);
+    EXPECT_EQ(status_of("table/f.txt").st_mode & 07777, 0660u);
+    // Ana's next rewrite must still be allowed through the group.
+    EXPECT_EQ(rewrite_as(ana, " by ana"), 0);
+    EXPECT_EQ(file_bytes("table/f.txt"), " by ana\r\n");
+    // A player outside the group, of a table everyone may write: rewritten in place,
+    // so owner and group stay.
+    ASSERT_EQ(chmod("table", 0777), 0);
+    ASSERT_EQ(chmod("table/f.txt", 0666), 0);
+    const struct stat before = status_of("table/f.txt");
+    EXPECT_EQ(rewrite_as(guest, " by a guest"), 0);
+    EXPECT_EQ(file_bytes("table/f.txt"), " by a guest\r\n");
+    const struct stat after = status_of("table/f.txt");
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, SHARED);
+    EXPECT_EQ(hidden_names("table"), std::set<std::string>{});
+}
+
+TEST_F(RecordFileTest, OnlyPlainFilesAreOpened) {
+    // A FIFO would block the open (or every read) for ever; a directory or a device holds no records.
+    ASSERT_EQ(chmod(".", 0777), 0);
+    ASSERT_EQ(mkfifo("fifo", 0666), 0);
+    ASSERT_EQ(chmod("fifo", 0666), 0);
+    ASSERT_EQ(mkfifo("read-only fifo", 0444), 0);
+    ASSERT_EQ(mkdir("directory", 0777), 0);
+    ASSERT_EQ(symlink("/dev/null", "device"), 0);
+    for (const std::string name : {"fifo", "read-only fifo", "directory", "device"}) {
+        SCOPED_TRACE(name);
+        const int status = run_in_child(
+            [&] {
+                RecordFile file;
+                int32_t opened = 0;
+                const bool open = open_existing(file, Text(name.data(), static_cast<int32_t>(name.size())), opened);
+                return !open && opened == STATUS_ACCESS_REFUSED && !file.is_open ? 0 : 2;
+            },
+            player());
+        EXPECT_EQ(status, 0) << "(128 + 14: the open blocked)";
+    }
+}
+
+TEST_F(RecordFileTest, HugeFilesCostBoundedWork) {
+    struct HugeCase {
+        const char* what;
+        std::function<void()> make;
+        std::vector<std::string> records;  // A4 of each record, up to the end
+    };
+    const auto sparse = [](off_t size, const std::string& tail) {
+        const int fd = open("huge.txt", O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), size), static_cast<ssize_t>(tail.size()));
+        close(fd);
+    };
+    const std::string zeros(4, '\0');
+    const std::vector<HugeCase> cases = {
+        {"64 GiB of zero bytes, no line end", [&] { sparse(off_t{64} << 30, ""); }, {zeros}},
+        {"4 GiB of zero bytes, then a line", [&] { sparse(off_t{4} << 30, "\r\nnext\r\n"); }, {zeros}},
+        {"a line of 100000 bytes, then a line", [] { put_file("huge.txt", std::string(100000, 'x') + "\r\nnext\r\n"); },
+         {"xxxx"}},
+        {"a line of 60000 bytes, then a line", [] { put_file("huge.txt", std::string(60000, 'x') + "\r\nnext\r\n"); },
+         {"xxxx", "next"}},
+        {"8 MiB of Ctrl-Z after a record", [] { put_file("huge.txt", "ab\r\n" + std::string(8 << 20, '\x1a')); },
+         {"ab  ", "\x1a\x1a\x1a\x1a"}},
+    };
+    for (const HugeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const int64_t reads_before = file_read_count();
+        open_existing(file_, "huge.txt");
+        std::vector<std::string> records;
+        Field<4> line;
+        while (records.size() < 10 && read_record(file_, {read_aw(4, line)}, RETURN_END) == 0) {
+            records.push_back(text_of(line));
+        }
+        close_file(file_);
+        EXPECT_EQ(records, c.records);
+        // A record is read to its line end, at most 64 KiB; the Ctrl-Z mark is looked for as far back.
+        EXPECT_LE(file_read_count() - reads_before, 3 * (65536 / FILE_BUFFER_CAPACITY) + 4);
+        std::remove("huge.txt");
+    }
+}
+
+TEST_F(RecordFileTest, KilledRewritesLeaveNoTemporaries) {
+    put_file("f.txt", OLD);
+    // Killed part-way, three times: what each began is not the file.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(run_in_child([] {
+                      RecordFile file;
+                      open_existing(file, "f.txt");
+                      write_file_record(file, {" half"});
+                      return kill(getpid(), SIGKILL);
+                  }),
+                  128 + SIGKILL);
+    }
+    EXPECT_EQ(file_bytes("f.txt"), OLD);
+    EXPECT_LE(directory_names().size(), 2u);
+    open_existing(file_, "f.txt");
+    write_file_record(file_, {" new"});
+    close_file(file_);
+    EXPECT_EQ(file_bytes("f.txt"), " new\r\n");
+    EXPECT_EQ(directory_names(), std::set<std::string>{"f.txt"});
+    // The same for first creations killed before the file took its name.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(run_in_child([] {
+                      RecordFile file;
+                      create_missing_file(file, "d.txt");
+                      write_file_record(file, {" half"});
+                      return kill(getpid(), SIGKILL);
+                  }),
+                  128 + SIGKILL);
+    }
+    EXPECT_LE(directory_names().size(), 2u);
+    create_missing_file(file_, "d.txt");
+    write_file_record(file_, {" whole"});
+    close_file(file_);
+    EXPECT_EQ(file_bytes("d.txt"), " whole\r\n");
+    EXPECT_EQ(directory_names(), (std::set<std::string>{"d.txt", "f.txt"}));
+    // Killed after the new file took its name, before the temporary's name went: that
+    // name is left on the file itself. The next rewrite, which holds the file's lock,
+    // takes it away (and must not wait for that lock through the second name).
+    ASSERT_EQ(link("d.txt", ".d.txt.new"), 0);
+    EXPECT_EQ(run_in_child([] {
+                  RecordFile file;
+                  open_existing(file, "d.txt");
+                  write_file_record(file, {" next"});
+                  close_file(file);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(file_bytes("d.txt"), " next\r\n");
+    EXPECT_EQ(directory_names(), (std::set<std::string>{"d.txt", "f.txt"}));
+}
+
+TEST_F(RecordFileTest, AnotherPlayersLeftoverIsTakenOver) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root: the leftover belongs to another uid";
+    }
+    ASSERT_EQ(chmod(".", 0777), 0);
+    shared_file("f.txt");
+    // What a rewrite of the player's own table by uid 65533, killed part-way, leaves.
+    const Player other{65533, 65533, {}};
+    ASSERT_EQ(chown("f.txt", other.uid, other.gid), 0);
+    ASSERT_EQ(run_in_child(
+                  [] {
+                      RecordFile file;
+                      open_existing(file, "f.txt");
+                      write_file_record(file, {" half"});
+                      return kill(getpid(), SIGKILL);
+                  },
+                  &other),
+              128 + SIGKILL);
+    ASSERT_EQ(hidden_names(".").size(), 1u);
+    EXPECT_EQ(rewrite_by_player("f.txt"), 0);
+    EXPECT_EQ(file_bytes("f.txt"), "old\r\n new\r\n");
+    EXPECT_EQ(directory_names(), std::set<std::string>{"f.txt"});
 }
 
 // True once some process waits for an flock held by another (a "->" line of /proc/locks).

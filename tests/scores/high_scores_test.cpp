@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <map>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,6 +256,122 @@ TEST_F(HighScoresDeathTest, FailedCreationLeavesNoFile) {
     EXPECT_EQ(file_bytes(SCORE_FILE), default_file());
 }
 
+// ---- The table under unlucky set-ups ----
+
+TEST_F(HighScoresDeathTest, ClosedStandardDescriptorsNeverBecomeTheTable) {
+    // Started with the screen or the error output closed, the table would be opened
+    // as that descriptor and the screen or the report written into it.
+    struct ClosedCase {
+        const char* what;
+        int closed;
+        std::string before;
+        rlim_t limit;  // 0: none
+    };
+    const std::vector<std::string> records = default_records();
+    const std::string too_short = joined(std::vector<std::string>(records.begin(), records.begin() + 3));
+    const std::vector<ClosedCase> cases = {
+        {"error output closed, a table ending before record 4", 2, too_short, 0},
+        {"error output closed, a full disk", 2, default_file(), 1000},
+        {"screen closed, a table ending before record 4", 1, too_short, 0},
+        {"screen closed, a full disk", 1, default_file(), 1000},
+    };
+    for (const ClosedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_file(SCORE_FILE, c.before);
+        const int status = run_in_child([&] {
+            close(c.closed);
+            console_start();
+            if (c.limit != 0) {
+                limit_file_size(c.limit);
+            }
+            const Field<8> name = name_field("ANA");
+            update_high_scores(60, 6, name, 1);
+            return 0;
+        });
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(file_bytes(SCORE_FILE), c.before);
+        EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
+    }
+}
+
+bool is_link(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// Another user when the suite runs as root, so that directory modes apply.
+const Player* player() { return geteuid() == 0 ? &NOBODY : nullptr; }
+
+TEST_F(HighScoresTest, TableBehindASymbolicLink) {
+    struct LinkCase {
+        const char* what;
+        std::function<void()> prepare;  // run by the player
+        bool won;
+        std::string stored;  // where the table is afterwards
+        bool still_a_link;
+    };
+    const auto in_shared = [] {
+        mkdir("shared", 0777);
+        symlink("shared/scores", SCORE_FILE.c_str());
+    };
+    const std::vector<LinkCase> cases = {
+        {"a table elsewhere, a win",
+         [&] {
+             in_shared();
+             put_file("shared/scores", default_file());
+         },
+         true, "shared/scores", true},
+        {"a link that names no file yet, a lost game", in_shared, false, "shared/scores", true},
+        {"a link that names no file yet, a win", in_shared, true, "shared/scores", true},
+        {"a link into a missing directory, a lost game", [] { symlink("gone/scores", SCORE_FILE.c_str()); }, false,
+         SCORE_FILE, false},
+        {"a link into a directory the player cannot write, a win",
+         [] {
+             mkdir("locked", 0555);
+             symlink("locked/scores", SCORE_FILE.c_str());
+         },
+         true, SCORE_FILE, false},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir case_dir;
+        ASSERT_EQ(chmod(case_dir.path().c_str(), 0777), 0);
+        ASSERT_EQ(chdir(case_dir.path().c_str()), 0);
+        const int status = run_in_child(
+            [&] {
+                c.prepare();
+                run_update(c.won ? 60 : 1, 6, "ANA", c.won ? 1 : 60);
+                return 0;
+            },
+            player());
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(file_bytes(c.stored), c.won ? rewritten_file(inserted(default_table(), 0, 1, "ANA", 60)) : default_file());
+        EXPECT_EQ(is_link(SCORE_FILE), c.still_a_link);
+        for (const char* directory : {".", "shared", "locked"}) {
+            for (const std::string& name : directory_names(directory)) {
+                EXPECT_NE(name[0], '.') << directory << "/" << name;
+            }
+        }
+        chmod("locked", 0777);
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+}
+
+TEST_F(HighScoresDeathTest, TableThatIsNoPlainFileIsRefusedAtOnce) {
+    // A FIFO that the player may only read blocked the open for ever.
+    ASSERT_EQ(chmod(".", 0777), 0);
+    ASSERT_EQ(mkfifo(SCORE_FILE.c_str(), 0444), 0);
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            if (player() != nullptr) {
+                become(*player());
+            }
+            run_update(1, 6, "ANA", 60);
+        },
+        ::testing::ExitedWithCode(1), "^\nrun-time error F6414: OPEN\\(d&v\\.rez\\)\n- [a-z].*\n$");
+}
+
 // Games finishing together in one directory, each in its own process, released at
 // the same moment: every win must land in the table.
 void run_games_together(int games) {
@@ -291,20 +409,24 @@ void run_games_together(int games) {
 }
 
 TEST_F(HighScoresTest, GamesFinishingTogetherAllKeepTheirEntries) {
-    constexpr int GAMES = 8;
-    for (const bool file_present : {false, true}) {
-        SCOPED_TRACE(file_present ? "existing file" : "no file yet");
-        std::remove(SCORE_FILE.c_str());
-        if (file_present) {
-            put_file(SCORE_FILE, default_file());
+    // A hundred: a waiter may see that many rewrites come and go before its turn.
+    for (const int games : {8, 100}) {
+        for (const bool file_present : {false, true}) {
+            SCOPED_TRACE(std::to_string(games) + (file_present ? " games, existing file" : " games, no file yet"));
+            std::remove(SCORE_FILE.c_str());
+            if (file_present) {
+                put_file(SCORE_FILE, default_file());
+            }
+            run_games_together(games);
+            // The best 20 of them, in order.
+            Table expected = default_table();
+            for (int g = 0; g < games && g < 20; ++g) {
+                expected.columns[1][static_cast<size_t>(g)] =
+                    Entry{padded_to("G" + std::to_string(games - 1 - g), 8), 100 + games - 1 - g};
+            }
+            EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
+            EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
         }
-        run_games_together(GAMES);
-        Table expected = default_table();
-        for (int g = 0; g < GAMES; ++g) {
-            expected.columns[1][static_cast<size_t>(g)] = Entry{padded_to("G" + std::to_string(GAMES - 1 - g), 8), 100 + GAMES - 1 - g};
-        }
-        EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
-        EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
     }
 }
 

@@ -1,6 +1,7 @@
 // The console device on a POSIX terminal: termios line mode, signals, the interpreter.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -27,13 +28,19 @@ int out_fd = 1;
 bool terminal_saved = false;
 struct termios saved_terminal;
 
-// Every byte to the descriptor, again after an interrupt: 0, or the errno of the
-// failure (ENOSPC when nothing more goes in). Safe in a signal handler.
+// Every byte to the descriptor, again after an interrupt, and after waiting where the
+// descriptor was left non-blocking: 0, or the errno of the failure (ENOSPC when
+// nothing more goes in). Safe in a signal handler.
 int write_fully(int fd, const char* bytes, int64_t length) {
     while (length > 0) {
         const ssize_t done = write(fd, bytes, static_cast<size_t>(length));
         if (done < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                struct pollfd ready {fd, POLLOUT, 0};
+                (void)poll(&ready, 1, -1);
                 continue;
             }
             return errno;
@@ -58,6 +65,17 @@ void on_signal(int number) {
     (void)raise(number);
 }
 
+// A descriptor 0, 1 or 2 closed at start would be the next file opened, and the
+// screen or the error report would then be written into that file (the score table).
+void open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free descriptor: this one, as those below are open by now.
+            (void)open("/dev/null", O_RDWR);
+        }
+    }
+}
+
 bool locale_is_cp437() {
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
         return false;
@@ -70,6 +88,8 @@ bool locale_is_cp437() {
 }  // namespace
 
 void system_console_start(ConsoleFacts& facts) {
+    // Before anything else is opened (the locale's files included).
+    open_standard_descriptors();
     facts.locale_is_cp437 = locale_is_cp437();
     // A terminal does not say whether it interprets escape sequences; TERM does.
     facts.interprets_escapes = false;

@@ -1,5 +1,7 @@
 // The record-file store on a POSIX file system: flock for the update's lock, a
-// temporary beside the file and rename (or link, for a first creation) to replace it.
+// temporary beside the file and rename (or link, for a first creation) to replace it;
+// a rewrite in place where the file cannot be replaced without losing something (its
+// other names, its group, or a directory that takes no new file).
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -17,8 +19,13 @@
 namespace {
 
 // Another process replacing the file between our open and our lock makes us open
-// again; each round means someone else finished an update, so a few always suffice.
-constexpr int32_t REOPEN_LIMIT = 64;
+// again; each round means someone else finished an update, so as many rounds as
+// games finish together may be needed (a waiter that gave up early would rewrite old
+// contents and lose the wins in between). The limit only stops a file system that
+// never shows the same file twice.
+constexpr int32_t REOPEN_LIMIT = 100000;
+// Symbolic links followed from a name to its file, as many as the system follows.
+constexpr int32_t LINK_LIMIT = 40;
 
 int fd_of(int64_t handle) { return static_cast<int>(handle); }
 
@@ -87,18 +94,26 @@ void close_quietly(int64_t& handle) {
     }
 }
 
-// Every byte or the errno of the failure. A file growing past the process's size
-// limit must fail with EFBIG instead of killing the program, so SIGXFSZ is ignored
-// meanwhile (and only meanwhile: a command run at a pause inherits what is set).
-int write_all(int fd, const char* bytes, int64_t length) {
+// A file growing past the process's size limit must fail with EFBIG instead of
+// killing the program, so SIGXFSZ is ignored while the file grows (and only then: a
+// command run at a pause inherits what is set).
+void ignore_size_signal(struct sigaction& previous) {
     struct sigaction ignore {};
-    struct sigaction previous {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, &previous);
+}
+
+void restore_size_signal(const struct sigaction& previous) { sigaction(SIGXFSZ, &previous, nullptr); }
+
+// Every byte or the errno of the failure; at the offset, or at the file's own position when it is negative.
+int write_all(int fd, const char* bytes, int64_t length, int64_t offset = -1) {
+    struct sigaction previous {};
+    ignore_size_signal(previous);
     int error = 0;
     while (length > 0) {
-        const ssize_t done = write(fd, bytes, static_cast<size_t>(length));
+        const ssize_t done = offset < 0 ? write(fd, bytes, static_cast<size_t>(length))
+                                        : pwrite(fd, bytes, static_cast<size_t>(length), offset);
         if (done < 0 && errno == EINTR) {
             continue;
         }
@@ -108,8 +123,9 @@ int write_all(int fd, const char* bytes, int64_t length) {
         }
         bytes += done;
         length -= done;
+        offset = offset < 0 ? offset : offset + done;
     }
-    sigaction(SIGXFSZ, &previous, nullptr);
+    restore_size_signal(previous);
     return error;
 }
 
@@ -123,53 +139,260 @@ bool lock_exclusive(int fd) {
     return true;
 }
 
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 bool still_named(const RecordFile& file) {
     struct stat opened {};
     struct stat named {};
     if (fstat(fd_of(file.handle), &opened) != 0 || stat(file.name, &named) != 0) {
         return false;
     }
-    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    return same_file(opened, named);
 }
 
-// A temporary beside the file, in the same directory so that a rename can replace it:
-// "dir/name" gets "dir/.name.XXXXXX" with the X made unique.
-int make_new_file(RecordFile& file) {
-    const char* slash = std::strrchr(file.name, '/');
-    const size_t directory_length = slash == nullptr ? 0 : static_cast<size_t>(slash - file.name) + 1;
-    const size_t base_length = static_cast<size_t>(file.name_length) - directory_length;
-    char* out = file.new_name;
-    std::memcpy(out, file.name, directory_length);
+bool copy_path(const char* from, char* to) {
+    const size_t length = std::strlen(from);
+    if (length > FILE_NAME_CAPACITY) {
+        return false;
+    }
+    std::memcpy(to, from, length + 1);
+    return true;
+}
+
+// Follows the symbolic links from path: target becomes the path of the file at the end
+// of the chain, which need not exist. False for a loop or a path too long.
+bool follow_links(const char* path, char* target) {
+    static char link_text[FILE_NAME_CAPACITY + 1];
+    if (!copy_path(path, target)) {
+        return false;
+    }
+    for (int32_t hop = 0; hop < LINK_LIMIT; ++hop) {
+        struct stat status {};
+        if (lstat(target, &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return true;
+        }
+        const ssize_t length = readlink(target, link_text, FILE_NAME_CAPACITY);
+        if (length <= 0 || length >= FILE_NAME_CAPACITY) {
+            return false;
+        }
+        link_text[length] = '\0';
+        // A relative link counts from the directory that holds it.
+        size_t kept = 0;
+        const char* slash = std::strrchr(target, '/');
+        if (link_text[0] != '/' && slash != nullptr) {
+            kept = static_cast<size_t>(slash - target) + 1;
+        }
+        if (kept + static_cast<size_t>(length) > FILE_NAME_CAPACITY) {
+            return false;
+        }
+        std::memcpy(target + kept, link_text, static_cast<size_t>(length) + 1);
+    }
+    return false;
+}
+
+// A symbolic link that names no file.
+bool names_nothing(const char* path) {
+    struct stat status {};
+    return lstat(path, &status) == 0 && S_ISLNK(status.st_mode) && stat(path, &status) != 0 && errno == ENOENT;
+}
+
+// "dir/.base" and the suffix for the target "dir/base".
+void temporary_name(const RecordFile& file, const char* suffix, char* out) {
+    const char* slash = std::strrchr(file.target, '/');
+    const size_t directory_length = slash == nullptr ? 0 : static_cast<size_t>(slash - file.target) + 1;
+    const size_t base_length = std::strlen(file.target) - directory_length;
+    std::memcpy(out, file.target, directory_length);
     out += directory_length;
     *out++ = '.';
-    std::memcpy(out, file.name + directory_length, base_length);
+    std::memcpy(out, file.target + directory_length, base_length + 1);
     out += base_length;
-    std::memcpy(out, ".XXXXXX", 8);
-    return mkostemp(file.new_name, O_CLOEXEC);
+    std::memcpy(out, suffix, std::strlen(suffix) + 1);
 }
 
-// The new file of a rewrite: the same permissions as the old one, holding the
-// records before the current position.
-int32_t begin_replacement(RecordFile& file) {
-    const int new_fd = make_new_file(file);
-    if (new_fd < 0) {
-        return write_status(errno);
+// The temporary of the one name, taken under its own lock: one that a killed run left
+// is truncated and used again, so they never pile up. -1 when the name cannot be had
+// so (no locks here, or a file there that is not a plain temporary).
+int take_temporary(const char* path) {
+    for (int32_t round = 0; round < REOPEN_LIMIT; ++round) {
+        bool created = true;
+        int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            created = false;
+            fd = open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) {
+                continue;
+            }
+        }
+        if (fd < 0) {
+            return -1;
+        }
+        // Never a file with another name: that may be the very file whose lock we hold,
+        // and its lock would wait for us for ever.
+        struct stat opened {};
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
+            close(fd);
+            return -1;
+        }
+        if (!lock_exclusive(fd)) {
+            if (created) {
+                unlink(path);
+            }
+            close(fd);
+            return -1;
+        }
+        struct stat named {};
+        if (fstat(fd, &opened) != 0 || lstat(path, &named) != 0 || !same_file(opened, named)) {
+            // Its holder put it in place or dropped it while we waited.
+            close(fd);
+            continue;
+        }
+        if (opened.st_nlink != 1) {
+            close(fd);
+            return -1;
+        }
+        if (opened.st_uid != geteuid()) {
+            // Another player's leftover, unused since we hold its lock: made anew as ours.
+            const bool removed = unlink(path) == 0;
+            close(fd);
+            if (!removed) {
+                return -1;
+            }
+            continue;
+        }
+        if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
+            unlink(path);
+            close(fd);
+            return -1;
+        }
+        return fd;
     }
-    file.new_handle = new_fd;
+    return -1;
+}
+
+// The new contents beside the target, in the same directory so that a rename can
+// replace it: "dir/.base.new", or where that cannot be had a fresh "dir/.base.XXXXXX".
+// -1 with errno when the directory takes no new file. The lock is taken before the
+// new file can have the target's name, so that it passes over with it.
+int make_temporary(RecordFile& file) {
+    temporary_name(file, ".new", file.new_name);
+    const int fd = take_temporary(file.new_name);
+    if (fd >= 0) {
+        return fd;
+    }
+    temporary_name(file, ".XXXXXX", file.new_name);
+    const int fresh_fd = mkostemp(file.new_name, O_CLOEXEC);
+    if (fresh_fd >= 0) {
+        (void)flock(fresh_fd, LOCK_EX | LOCK_NB);
+    }
+    return fresh_fd;
+}
+
+void drop_temporary(RecordFile& file) {
+    if (file.new_handle >= 0) {
+        // Unlinked before the lock goes, so a waiter finds it gone and makes its own.
+        unlink(file.new_name);
+        close_quietly(file.new_handle);
+    }
+}
+
+// The target of a rewrite, through any symbolic links, when it is the open file.
+bool find_target(RecordFile& file, const struct stat& old) {
+    struct stat named {};
+    return follow_links(file.name, file.target) && stat(file.target, &named) == 0 && same_file(named, old);
+}
+
+// The new file gets the old one's owner and group, or at least its group (the player
+// then owns it, and whoever shares the table through its group can still write it),
+// and its mode bits. False when not even that can be had.
+bool made_like(int fd, const struct stat& old) {
+    // Owner first: a change of owner may clear the set-id bits that fchmod then restores.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        return false;
+    }
+    return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Bytes over the file's own at the offset. The room needed past its end is taken
+// first, so that a full disk stops the rewrite before any old byte has changed.
+int32_t write_over(RecordFile& file, const char* bytes, int64_t length, int64_t offset) {
+    const int fd = fd_of(file.handle);
+    struct stat now {};
+    if (fstat(fd, &now) != 0) {
+        return STATUS_SYSTEM_ERROR;
+    }
+    if (offset + length > now.st_size) {
+        struct sigaction previous {};
+        ignore_size_signal(previous);
+        const int error = posix_fallocate(fd, now.st_size, offset + length - now.st_size);
+        restore_size_signal(previous);
+        if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+            (void)ftruncate(fd, now.st_size);
+            return STATUS_NO_SPACE;
+        }
+        // Any other failure (no such call on this file system): the write finds out.
+    }
+    const int error = write_all(fd, bytes, length, offset);
+    return error == 0 ? 0 : write_status(error);
+}
+
+int32_t write_pending(RecordFile& file) {
+    const int32_t status = write_over(file, file.buffer, file.pending, file.position - file.pending);
+    file.pending = 0;
+    return status;
+}
+
+// A rewrite in place holds back what is written, so that a rewrite of the size of a
+// score table goes over the old bytes in one write at the end.
+int32_t write_in_place(RecordFile& file, const char* bytes, int32_t length) {
+    if (file.pending + length > FILE_BUFFER_CAPACITY) {
+        // More than the buffer holds: what waits goes now, as a plain rewrite would write it.
+        const int32_t status = write_pending(file);
+        if (status != 0) {
+            return status;
+        }
+    }
+    if (length > FILE_BUFFER_CAPACITY) {
+        return write_over(file, bytes, length, file.position);
+    }
+    std::memcpy(file.buffer + file.pending, bytes, static_cast<size_t>(length));
+    file.pending += length;
+    return 0;
+}
+
+// Where no new file can replace the old one, the rewrite goes over the old bytes,
+// under the same lock: never worse than a plain rewrite, and as good as one write.
+int32_t begin_in_place(RecordFile& file) {
+    drop_temporary(file);
+    file.in_place = true;
+    file.pending = 0;
+    return 0;
+}
+
+// The new file of a rewrite: the same owner, group and permissions as the old one,
+// holding the records before the current position. In place when the old file has
+// other names (hard links), or the directory takes no new file, or the new one
+// could not keep the old one's group. (A temporary that a killed run left is taken
+// over and removed either way.)
+int32_t begin_replacement(RecordFile& file) {
     struct stat old {};
     if (fstat(fd_of(file.handle), &old) != 0) {
         return STATUS_SYSTEM_ERROR;
     }
-    // Owner first: a change of owner may clear the set-id bits that fchmod then restores.
-    if (fchown(new_fd, old.st_uid, old.st_gid) != 0) {
-        // Not allowed unless privileged: the new file then belongs to whoever plays.
+    if (!find_target(file, old)) {
+        return begin_in_place(file);
     }
-    if (fchmod(new_fd, old.st_mode & 07777) != 0) {
-        return write_status(errno);
+    // A first creation killed between giving its new file the name and taking the
+    // temporary's name away left that name on the file itself; we hold the lock, so it goes.
+    struct stat extra {};
+    temporary_name(file, ".new", file.new_name);
+    if (lstat(file.new_name, &extra) == 0 && same_file(extra, old) && unlink(file.new_name) == 0 &&
+        fstat(fd_of(file.handle), &old) != 0) {
+        return STATUS_SYSTEM_ERROR;
     }
-    if (file.locked) {
-        // Taken before the new file can have a name, so the lock passes over with it.
-        flock(new_fd, LOCK_EX | LOCK_NB);
+    const int new_fd = make_temporary(file);
+    file.new_handle = new_fd;
+    if (new_fd < 0 || old.st_nlink > 1 || !made_like(new_fd, old)) {
+        return begin_in_place(file);
     }
     int64_t copied = 0;
     while (copied < file.position) {
@@ -192,8 +415,17 @@ int32_t begin_replacement(RecordFile& file) {
 }
 
 // The new file of a first creation, with the permissions a plain creation would give.
+// Through a symbolic link that names no file, the file it names is made; where its
+// directory takes no new file, the new file takes the link's place.
 int32_t begin_creation(RecordFile& file) {
-    const int new_fd = make_new_file(file);
+    if (!follow_links(file.name, file.target)) {
+        copy_path(file.name, file.target);
+    }
+    int new_fd = make_temporary(file);
+    if (new_fd < 0 && std::strcmp(file.target, file.name) != 0) {
+        copy_path(file.name, file.target);
+        new_fd = make_temporary(file);
+    }
     if (new_fd < 0) {
         return open_status(errno);
     }
@@ -206,27 +438,31 @@ int32_t begin_creation(RecordFile& file) {
     return 0;
 }
 
-// Gives the new file its name without replacing a file that has it already.
+// Gives the new file the target's name without replacing a file that has it already.
 // placed is false when a file of that name exists.
 int32_t link_into_place(RecordFile& file, bool& placed) {
     placed = true;
-    if (link(file.new_name, file.name) == 0) {
+    if (link(file.new_name, file.target) == 0) {
         unlink(file.new_name);
         return 0;
     }
-    if (errno == EEXIST) {
-        placed = false;
-        return 0;
+    const int error = errno;
+    if (error == EEXIST) {
+        if (!names_nothing(file.target)) {
+            placed = false;
+            return 0;
+        }
+        // A symbolic link that names no file: the new file takes its place.
+    } else if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK) {
+        // No hard links on this file system: an existence check and a rename instead.
+        if (access(file.target, F_OK) == 0) {
+            placed = false;
+            return 0;
+        }
+    } else {
+        return write_status(error);
     }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
-        return write_status(errno);
-    }
-    // No hard links on this file system: fall back on an existence check and a rename.
-    if (access(file.name, F_OK) == 0) {
-        placed = false;
-        return 0;
-    }
-    if (rename(file.new_name, file.name) != 0) {
+    if (rename(file.new_name, file.target) != 0) {
         return write_status(errno);
     }
     return 0;
@@ -240,21 +476,34 @@ bool system_file_exists(const char* path) {
 }
 
 int32_t system_open(RecordFile& file) {
+    // Only a plain file holds records: a FIFO or a device would block the open or the
+    // reads for ever, so they are refused before they are opened (and, should one take
+    // the name meanwhile, after: the opens do not block and take no terminal).
+    struct stat named {};
+    if (stat(file.name, &named) == 0 && !S_ISREG(named.st_mode)) {
+        return STATUS_ACCESS_REFUSED;
+    }
+    constexpr int FLAGS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     for (int32_t round = 0;; ++round) {
         bool readable = true;
         bool writable = true;
-        int fd = open(file.name, O_RDWR | O_CLOEXEC);
+        int fd = open(file.name, O_RDWR | FLAGS);
         if (fd < 0 && errno != ENOENT) {
             writable = false;
-            fd = open(file.name, O_RDONLY | O_CLOEXEC);
+            fd = open(file.name, O_RDONLY | FLAGS);
         }
         if (fd < 0 && errno != ENOENT) {
             readable = false;
             writable = true;
-            fd = open(file.name, O_WRONLY | O_CLOEXEC);
+            fd = open(file.name, O_WRONLY | FLAGS);
         }
         if (fd < 0) {
             return open_status(errno);
+        }
+        struct stat opened {};
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+            close(fd);
+            return STATUS_ACCESS_REFUSED;
         }
         file.handle = fd;
         file.can_read = readable;
@@ -308,12 +557,29 @@ int32_t system_begin_rewrite(RecordFile& file) {
 }
 
 int32_t system_write(RecordFile& file, const char* bytes, int32_t length) {
+    if (file.staged && file.in_place) {
+        return write_in_place(file, bytes, length);
+    }
     const int error = write_all(fd_of(file.staged ? file.new_handle : file.handle), bytes, length);
     return error == 0 ? 0 : write_status(error);
 }
 
 int32_t system_put_in_place(RecordFile& file, bool& placed) {
     placed = true;
+    if (file.in_place) {
+        // What is held back goes over the old bytes, and the old bytes past the new end go.
+        int32_t status = write_pending(file);
+        if (status == 0 && ftruncate(fd_of(file.handle), file.position) != 0) {
+            status = write_status(errno);
+        }
+        if (status == 0 && fsync(fd_of(file.handle)) != 0) {
+            status = write_status(errno);
+        }
+        if (status == 0) {
+            file.in_place = false;
+        }
+        return status;
+    }
     if (fsync(fd_of(file.new_handle)) != 0) {
         return write_status(errno);
     }
@@ -324,18 +590,17 @@ int32_t system_put_in_place(RecordFile& file, bool& placed) {
             return status;
         }
         if (!placed) {
-            close_quietly(file.new_handle);
-            unlink(file.new_name);
+            drop_temporary(file);
         }
-        sync_directory_of(file.name);
+        sync_directory_of(file.target);
         if (!placed) {
             return 0;
         }
     } else {
-        if (rename(file.new_name, file.name) != 0) {
+        if (rename(file.new_name, file.target) != 0) {
             return write_status(errno);
         }
-        sync_directory_of(file.name);
+        sync_directory_of(file.target);
         // The old file goes, and with it the lock on it: waiters find the new name and reopen.
         close_quietly(file.handle);
     }
@@ -347,13 +612,15 @@ int32_t system_put_in_place(RecordFile& file, bool& placed) {
 }
 
 void system_abandon(RecordFile& file) {
-    if (file.new_handle >= 0) {
-        close_quietly(file.new_handle);
-        unlink(file.new_name);
-    }
+    // Held-back bytes of a rewrite in place are dropped: the old ones are still there.
+    file.in_place = false;
+    file.pending = 0;
+    drop_temporary(file);
 }
 
 int32_t system_close(RecordFile& file) {
+    file.in_place = false;
+    file.pending = 0;
     close_quietly(file.new_handle);
     if (file.handle < 0) {
         return 0;
