@@ -415,7 +415,7 @@ TEST(GameRun, TableThatTurnsLineWrapOffLeavesItOn) {
         put_file(dir.path() + "/" + SCORE_FILE, score_files::rewritten_file(table));
         Play play(in_dir(dir, FAST_CLOCK));
         play.start_game("a", "Ana");
-        play.play_to_end(6, [](int k) { return k; });
+        play.play_to_end(6, spread);
         play.session().type("n");
         ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
         if (interrupted) {

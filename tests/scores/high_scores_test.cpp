@@ -284,7 +284,7 @@ TEST_F(HighScoresDeathTest, ClosedStandardDescriptorsNeverBecomeTheTable) {
             if (c.limit != 0) {
                 limit_file_size(c.limit);
             }
-            const Field<8> name = name_field("ANA");
+            const Field<8> name = field_of<8>("ANA");
             update_high_scores(60, 6, name, 1);
             return 0;
         });
