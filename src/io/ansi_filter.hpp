@@ -20,6 +20,8 @@ struct AnsiFilter {
     // An escape sequence being collected, held until it is known to be one the PC driver obeys.
     char sequence[SEQUENCE_CAPACITY] = {};
     int32_t sequence_length = 0;
+    // The last mode change chose one of the PC's 40-column modes.
+    bool forty_columns = false;
 };
 
 // Filters one byte: writes at most FILTER_OUTPUT_LIMIT bytes to out and returns how many.

@@ -76,12 +76,12 @@ std::string model_differences(const ScreenModel& model, const Screen& screen) {
     return out;
 }
 
-std::string screen_differences(const Screen& a, const Screen& b, int rows, int cols) {
+std::string screen_differences(const Screen& a, const Screen& b, int rows, int cols, bool marks) {
     std::string out;
     int reported = 0;
     for (int row = 1; row <= rows; ++row) {
-        const bool wide = a.double_width(row);
-        if (wide != b.double_width(row)) {
+        const bool wide = marks && a.double_width(row);
+        if (marks && wide != b.double_width(row)) {
             note(out, reported, "row " + std::to_string(row) + ": double width on one screen only");
         }
         const int width = wide ? cols / 2 : cols;

@@ -12,8 +12,8 @@ struct ScreenModel;
 std::string model_differences(const ScreenModel& model, const Screen& screen);
 
 // Where two terminals differ over their first rows x cols (text, renditions, colours,
-// double-width marks, cursor); empty when they agree.
-std::string screen_differences(const Screen& a, const Screen& b, int rows = 25, int cols = 80);
+// double-width marks unless left out, cursor); empty when they agree.
+std::string screen_differences(const Screen& a, const Screen& b, int rows = 25, int cols = 80, bool marks = true);
 
 // The bytes with every double-width mark (ESC # 6, ESC # 5) left out.
 std::string without_marks(const std::string& bytes);
