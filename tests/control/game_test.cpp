@@ -398,7 +398,8 @@ struct SignalCase {
 };
 
 TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
-    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"SIGTERM", SIGTERM, ""}, {"SIGHUP", SIGHUP, ""}};
+    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"typed ^\\", SIGQUIT, "\x1c"}, {"SIGQUIT", SIGQUIT, ""},
+                                {"SIGTERM", SIGTERM, ""},    {"SIGHUP", SIGHUP, ""}};
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
