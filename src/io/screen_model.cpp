@@ -9,7 +9,7 @@ namespace {
 
 enum : uint8_t { GROUND, ESCAPE, ESCAPE_HASH, ESCAPE_INTERMEDIATE, CONTROL_SEQUENCE };
 
-constexpr Pen DEFAULT_PEN{0, DEFAULT_COLOUR, DEFAULT_COLOUR};
+constexpr Pen DEFAULT_PEN{};
 constexpr int32_t MAX_ARGUMENTS = 16;
 constexpr int32_t TAB_WIDTH = 8;
 
@@ -504,14 +504,8 @@ void out_character(Out& out, const ScreenModel& model, uint8_t character) {
 }  // namespace
 
 void model_start(ScreenModel& model, bool utf8) {
-    std::memset(&model, 0, sizeof model);
-    model.pen = DEFAULT_PEN;
-    erase_rows(model, 1, MODEL_ROWS);
-    model.row = 1;
-    model.column = 1;
-    model.autowrap = true;
+    model = ScreenModel{};
     model.utf8 = utf8;
-    model.state = GROUND;
 }
 
 void model_feed(ScreenModel& model, const char* bytes, int32_t length) {

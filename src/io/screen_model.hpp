@@ -20,52 +20,53 @@ inline constexpr uint8_t PEN_CONCEAL = 16;
 inline constexpr uint8_t DEFAULT_COLOUR = 9;
 
 struct Pen {
-    uint8_t renditions;
-    uint8_t foreground;  // 0 to 7, or DEFAULT_COLOUR
-    uint8_t background;
+    uint8_t renditions = 0;
+    uint8_t foreground = DEFAULT_COLOUR;  // 0 to 7, or DEFAULT_COLOUR
+    uint8_t background = DEFAULT_COLOUR;
 };
 
 struct ModelCell {
-    uint8_t character;  // code page 437
+    uint8_t character = ' ';  // code page 437
     Pen pen;
 };
 
 inline constexpr int32_t MODEL_PARAMETER_CAPACITY = 24;
 
+// As made, an empty screen with the cursor at the top left, as at a terminal's start.
 struct ScreenModel {
     ModelCell cells[MODEL_ROWS][MODEL_COLUMNS];
-    bool double_width[MODEL_ROWS];
+    bool double_width[MODEL_ROWS] = {};
     // 1-based; the column stays on the last one while a wrap is pending.
-    int32_t row;
-    int32_t column;
-    bool wrap_pending;
+    int32_t row = 1;
+    int32_t column = 1;
+    bool wrap_pending = false;
     Pen pen;
-    bool autowrap;
+    bool autowrap = true;
     // DECSC: the cursor and pen saved, once a save was seen.
-    bool saved;
-    int32_t saved_row;
-    int32_t saved_column;
+    bool saved = false;
+    int32_t saved_row = 1;
+    int32_t saved_column = 1;
     Pen saved_pen;
     // The bytes are UTF-8 (else code page 437 bytes).
-    bool utf8;
+    bool utf8 = true;
     // The PC is in a 40-column mode (told by the console layer).
-    bool forty_columns;
+    bool forty_columns = false;
     // Set by every erase of the whole screen; the console layer clears it.
-    bool cleared;
+    bool cleared = false;
     // What a 40-column screen must not do, counted while forty_columns: address a
     // column past 40, scroll. Terminals disagree there.
-    int32_t wide_faults;
+    int32_t wide_faults = 0;
 
     // The sequence being read.
-    uint8_t state;
-    char parameters[MODEL_PARAMETER_CAPACITY];
-    int32_t parameter_length;
-    bool overlong;
-    uint32_t code;
-    int32_t continuation_bytes;
+    uint8_t state = 0;
+    char parameters[MODEL_PARAMETER_CAPACITY] = {};
+    int32_t parameter_length = 0;
+    bool overlong = false;
+    uint32_t code = 0;
+    int32_t continuation_bytes = 0;
 };
 
-// An empty screen, the cursor at the top left, as at the terminal's start.
+// Starts afresh: an empty screen, the cursor at the top left.
 void model_start(ScreenModel& model, bool utf8);
 // The terminal has received these bytes.
 void model_feed(ScreenModel& model, const char* bytes, int32_t length);
