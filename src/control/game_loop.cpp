@@ -6,6 +6,7 @@
 #include "game/board.hpp"
 #include "game/computer.hpp"
 #include "io/clock.hpp"
+#include "io/console.hpp"
 #include "io/record.hpp"
 #include "io/terminal.hpp"
 #include "scores/high_scores.hpp"
@@ -160,6 +161,7 @@ bool finish_game() {
 
 void run_program() {
     check_display_driver();
+    console_wait_for_window();
     for (;;) {
         write_list({ESC "[=3h" ESC "[0m"});
         show_title_screen();

@@ -167,6 +167,8 @@ void finish_sequence(AnsiFilter& filter, Output& out, char final) {
         if (text_mode) {
             // A change of text mode clears the PC screen.
             filter.sequence_length = 0;
+            filter.forty_columns = mode_number <= 1 || mode_number == 4 || mode_number == 5 || mode_number == 13 ||
+                                   mode_number == 19;
             out_clear_screen(out);
             return;
         }

@@ -22,6 +22,8 @@ struct AnsiFilter {
     int32_t sequence_length = 0;
     // The output turned line wrap off (ESC[=7l), which the way out must undo.
     bool wrap_off = false;
+    // The last mode change chose one of the PC's 40-column modes.
+    bool forty_columns = false;
 };
 
 // Filters one byte: writes at most FILTER_OUTPUT_LIMIT bytes to out and returns how many.

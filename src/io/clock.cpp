@@ -21,6 +21,8 @@ void wait_seconds(const int32_t& count) {
     while (changes < count) {
         const int32_t to_next_second = (100 - now.hundredths) * 10 + POLL_MARGIN_MILLISECONDS;
         sleep_milliseconds(to_next_second < LONGEST_POLL_MILLISECONDS ? to_next_second : LONGEST_POLL_MILLISECONDS);
+        // A screen lost meanwhile (a stop, a resize) is drawn again at once.
+        console_flush();
         now = time_of_day();
         if (now.seconds != s0) {
             ++changes;

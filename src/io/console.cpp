@@ -4,6 +4,7 @@
 
 #include "io/cp437.hpp"
 #include "io/environment.hpp"
+#include "io/screen_model.hpp"
 #include "io/system.hpp"
 #include "io/testing.hpp"
 
@@ -25,17 +26,9 @@ int32_t input_start = 0;
 int32_t input_end = 0;
 bool input_ended = false;
 
-// What leaves the terminal as the program found it: normal attributes, nothing
-// concealed, and what else the output changed put back: the whole screen scrolling
-// (after a scroll region was set), line wrap on (after it was turned off). Nothing
-// at all where the program wrote no escape sequence: a terminal it believes cannot
-// interpret them gets plain text only.
-constexpr char NORMAL_RENDITION[] = ESC "[0m";
-constexpr char WHOLE_SCREEN_SCROLLING[] = ESC "7" ESC "[r" ESC "8";
-constexpr char WRAP_ON[] = ESC "[?7h";
-char leaving[sizeof NORMAL_RENDITION + sizeof WHOLE_SCREEN_SCROLLING + sizeof WRAP_ON];
 // The PC screen has 25 rows; a taller terminal scrolls only its first 25.
 constexpr int32_t PC_ROWS = 25;
+constexpr int32_t PC_COLUMNS = 80;
 constexpr char PC_SCROLL_REGION[] = ESC "[1;25r";
 bool scroll_region_wanted = false;
 bool scroll_region_set = false;
@@ -44,26 +37,195 @@ bool escapes_written = false;
 // The console refused output: nothing more is written to it.
 bool console_failed = false;
 
+// What the terminal has been sent, as it shows it.
+ScreenModel model;
+// The 40-column screens are drawn with double-width lines.
+bool double_width = false;
+
+// A sequence of the console layer's own, made once at compile time.
+struct Sequence {
+    char bytes[192];
+    int32_t length;
+};
+
+constexpr Sequence sequence(const char* first, const char* step, int32_t steps, const char* last) {
+    Sequence made{};
+    const auto add = [&made](const char* text) {
+        while (*text != '\0') {
+            made.bytes[made.length++] = *text++;
+        }
+    };
+    add(first);
+    for (int32_t k = 0; k < steps; ++k) {
+        add(step);
+    }
+    add(last);
+    return made;
+}
+
+// Every row marked double width, from the top left where a clear leaves the cursor,
+// which goes back there. Cursor down, unlike a line feed, never scrolls.
+constexpr Sequence MARK_ROWS = sequence(ESC "#6", ESC "[B" ESC "#6", PC_ROWS - 1, ESC "[H");
+
+// What leaves the terminal as the program found it: normal attributes, nothing
+// concealed, and what else the output changed put back: the whole screen scrolling
+// (after a scroll region was set), line wrap on (after it was turned off), and with
+// double-width lines the cursor's row and those below it single width, for the shell.
+// Nothing at all where the program wrote no escape sequence: a terminal it believes
+// cannot interpret them gets plain text only.
+constexpr char NORMAL_RENDITION[] = ESC "[0m";
+constexpr char WHOLE_SCREEN_SCROLLING[] = ESC "7" ESC "[r" ESC "8";
+constexpr char WRAP_ON[] = ESC "[?7h";
+constexpr Sequence SINGLE_WIDTH_BELOW = sequence(ESC "7" ESC "#5", ESC "[B" ESC "#5", PC_ROWS - 1, ESC "8");
+char leaving[sizeof NORMAL_RENDITION + sizeof WHOLE_SCREEN_SCROLLING + sizeof WRAP_ON + sizeof SINGLE_WIDTH_BELOW];
+
+// A repaint, with what was typed shown again after it (a byte echoes as two at most).
+char repaint_bytes[REPAINT_CAPACITY + 2 * INPUT_CAPACITY];
+
+// An error report is under way: a console failing meanwhile leaves that report to be made.
+bool reporting = false;
+
+// The console failed to take output (it has gone, or its disk is full): the program
+// cannot go on unseen. The report goes to the error output; the way out writes no more.
+void console_write_failed() {
+    console_failed = true;
+    if (!reporting) {
+        console_error_report("F6421", "WRITE", "CON", "writing to the console failed");
+    }
+}
+
+// Bytes for the console in one write, unless it has failed already.
+void write_console(const char* bytes, int32_t length) {
+    ++write_count;
+    if (!console_failed && system_console_write(bytes, length) != 0) {
+        console_write_failed();
+    }
+}
+
+// Everything collected reaches the console in one write.
+void write_output() {
+    if (output_length > 0) {
+        const int32_t length = output_length;
+        output_length = 0;
+        write_console(output, length);
+    }
+}
+
+// Bytes that have passed the filter, for the terminal and its model.
+void put_filtered(const char* bytes, int32_t length) {
+    if (output_length > OUTPUT_CAPACITY - length) {
+        write_output();
+    }
+    std::memcpy(output + output_length, bytes, static_cast<size_t>(length));
+    model_feed(model, bytes, length);
+    output_length += length;
+}
+
 // The console layer's own sequences, which the PC driver did not know, pass the filter by.
 void put_unfiltered(Text text) {
     escapes_written = escapes_written || text.length > 0;
-    if (output_length > OUTPUT_CAPACITY - text.length) {
-        console_flush();
-    }
-    std::memcpy(output + output_length, text.bytes, static_cast<size_t>(text.length));
-    output_length += text.length;
+    put_filtered(text.bytes, text.length);
 }
 
-// Called only once every buffered byte is taken (a line longer than the whole buffer
-// has its kept part copied already), so the buffer starts over empty.
-void read_more() {
-    input_start = input_end = 0;
-    const int32_t got = system_console_read(input, INPUT_CAPACITY);
+void set_scroll_region() {
+    scroll_region_set = true;
+    put_unfiltered(PC_SCROLL_REGION);
+}
+
+// The first escape sequence of the run: from here on the console is believed to
+// interpret them, and the taller terminal gets its 25-row region first.
+void first_escape() {
+    escapes_written = true;
+    if (scroll_region_wanted && !scroll_region_set) {
+        set_scroll_region();
+    }
+}
+
+// The unread bytes to the front of the input, to make room behind them.
+void compact_input() {
+    const int32_t unread = input_end - input_start;
+    if (input_start > 0 && unread > 0) {
+        std::memmove(input, input + input_start, static_cast<size_t>(unread));
+    }
+    input_end = unread > 0 ? unread : 0;
+    input_start = 0;
+}
+
+// Typed bytes as the terminal's echo showed them.
+int32_t echo(const char* typed, int32_t count, char* out) {
+    int32_t length = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const auto byte = static_cast<unsigned char>(typed[k]);
+        if (byte == '\n') {
+            out[length++] = '\r';
+            out[length++] = '\n';
+        } else if (byte == '\t' || (byte >= 32 && byte != 127)) {
+            out[length++] = static_cast<char>(byte);
+        } else {
+            out[length++] = '^';
+            out[length++] = byte == 127 ? '?' : static_cast<char>(byte + 64);
+        }
+    }
+    return length;
+}
+
+// The terminal lost the screen: all of it is drawn again from the model in one write,
+// what is collected included, then what was typed and not yet read, as it was echoed.
+// Returns how many typed bytes came into the input.
+int32_t repaint() {
+    int32_t rows = 0;
+    int32_t columns = 0;
+    system_console_size(rows, columns);
+    if (rows > PC_ROWS) {
+        // A window made taller gets the region too.
+        scroll_region_set = true;
+    }
+    compact_input();
+    const int32_t typed = system_console_take_typed(input + input_end, INPUT_CAPACITY - input_end);
+    // A window now shorter than the PC screen has no room for the region.
+    int32_t length = model_repaint(model, scroll_region_set && (rows == 0 || rows >= PC_ROWS), repaint_bytes);
+    const int32_t echoed = echo(input + input_end, typed, repaint_bytes + length);
+    model_feed(model, repaint_bytes + length, echoed);
+    length += echoed;
+    input_end += typed;
+    output_length = 0;
+    write_console(repaint_bytes, length);
+    return typed;
+}
+
+// Appends typed bytes to the input; false when the wait ended because the screen was lost.
+bool read_into_input() {
+    compact_input();
+    const int32_t got = system_console_read(input + input_end, INPUT_CAPACITY - input_end);
+    if (got == CONSOLE_INTERRUPTED) {
+        return false;
+    }
     if (got <= 0) {
         input_ended = true;
-        return;
+    } else {
+        input_end += got;
     }
-    input_end = got;
+    return true;
+}
+
+int32_t digit_count(int32_t value) {
+    int32_t digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+void read_more() {
+    for (;;) {
+        if (system_console_screen_lost() && repaint() > 0) {
+            return;
+        }
+        if (read_into_input()) {
+            return;
+        }
+    }
 }
 
 // Copies the next typed line, without its line end, cut to capacity; the rest of the line is dropped.
@@ -89,33 +251,11 @@ int32_t next_line(char* line, int32_t capacity) {
         if (input_ended) {
             return any ? (length < capacity ? length : capacity) : -1;
         }
+        if (input_end == INPUT_CAPACITY) {
+            // A line longer than the whole buffer: what is kept is already copied.
+            input_start = input_end = 0;
+        }
         read_more();
-    }
-}
-
-void set_scroll_region() {
-    scroll_region_set = true;
-    put_unfiltered(PC_SCROLL_REGION);
-}
-
-// The first escape sequence of the run: from here on the console is believed to
-// interpret them, and the taller terminal gets its 25-row region first.
-void first_escape() {
-    escapes_written = true;
-    if (scroll_region_wanted && !scroll_region_set) {
-        set_scroll_region();
-    }
-}
-
-// An error report is under way: a console failing meanwhile leaves that report to be made.
-bool reporting = false;
-
-// The console failed to take output (it has gone, or its disk is full): the program
-// cannot go on unseen. The report goes to the error output; the way out writes no more.
-void console_write_failed() {
-    console_failed = true;
-    if (!reporting) {
-        console_error_report("F6421", "WRITE", "CON", "writing to the console failed");
     }
 }
 
@@ -124,17 +264,20 @@ void leave_console() {
     if (filter.mode != ConsoleMode::RAW) {
         put_unfiltered(console_leaving_text());
     }
-    console_flush();
+    // No repaint now: the terminal is left as the program found it.
+    write_output();
     system_keyboard_restore();
 }
 
 }  // namespace
 
 void console_start() {
-    ConsoleFacts facts{false, false, 0, 0};
+    ConsoleFacts facts{false, false, 0, 0, false};
     system_console_start(facts);
     filter.mode = facts.locale_is_cp437 ? ConsoleMode::CP437 : ConsoleMode::UTF8;
+    model_start(model, filter.mode == ConsoleMode::UTF8);
     interprets_escapes = facts.interprets_escapes;
+    double_width = double_width_wanted(environment(), facts.draws_double_width);
     scroll_region_wanted = facts.rows > PC_ROWS;
     // Where the console is not known to interpret escape sequences, the region waits
     // for the program's first one (after the driver check has found the driver).
@@ -149,12 +292,18 @@ void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
     system_console_attach(in_fd, out_fd);
     filter = AnsiFilter{};
     filter.mode = mode;
+    model_start(model, mode == ConsoleMode::UTF8);
+    double_width = false;
     output_length = 0;
     input_start = input_end = 0;
     input_ended = false;
     escapes_written = false;
     console_failed = false;
 }
+
+void console_set_double_width(bool on) { double_width = on; }
+
+const ScreenModel& console_model() { return model; }
 
 Text console_leaving_text() {
     // Put together here each time from plain flags, so that an interrupt handler may call it.
@@ -172,6 +321,9 @@ Text console_leaving_text() {
         if (filter.wrap_off) {
             add(WRAP_ON);
         }
+        if (double_width) {
+            add(Text(SINGLE_WIDTH_BELOW.bytes, SINGLE_WIDTH_BELOW.length));
+        }
     }
     return Text(leaving, length);
 }
@@ -181,10 +333,20 @@ void console_put(const char* bytes, int32_t length) {
         if (bytes[k] == '\x1b' && !escapes_written) {
             first_escape();
         }
-        if (output_length > OUTPUT_CAPACITY - FILTER_OUTPUT_LIMIT) {
-            console_flush();
+        if (output_length > OUTPUT_CAPACITY - FILTER_OUTPUT_LIMIT - MARK_ROWS.length) {
+            write_output();
         }
-        output_length += filter_byte(filter, static_cast<unsigned char>(bytes[k]), output + output_length);
+        const int32_t filtered = filter_byte(filter, static_cast<unsigned char>(bytes[k]), output + output_length);
+        model.forty_columns = filter.forty_columns;
+        model_feed(model, output + output_length, filtered);
+        output_length += filtered;
+        if (model.cleared) {
+            // A clear (an erase or a mode change) leaves every row single width.
+            model.cleared = false;
+            if (double_width && filter.forty_columns) {
+                put_filtered(MARK_ROWS.bytes, MARK_ROWS.length);
+            }
+        }
     }
 }
 
@@ -193,18 +355,54 @@ void console_put(Text text) { console_put(text.bytes, text.length); }
 void console_flush() {
     if (console_failed) {
         output_length = 0;
+        return;
     }
-    if (output_length > 0) {
-        ++write_count;
-        const int error = system_console_write(output, output_length);
-        output_length = 0;
-        if (error != 0) {
-            console_write_failed();
-        }
+    if (system_console_screen_lost()) {
+        (void)repaint();
+        return;
     }
+    write_output();
 }
 
 int64_t console_write_count() { return write_count; }
+
+void console_wait_for_window() {
+    int32_t rows = 0;
+    int32_t columns = 0;
+    system_console_size(rows, columns);
+    if (rows == 0 || columns == 0 || (rows >= PC_ROWS && columns >= PC_COLUMNS)) {
+        return;
+    }
+    static Record notice;
+    begin_record(notice);
+    append_text(notice, "Prozor ima ");
+    append_integer(notice, digit_count(columns), columns);
+    append_text(notice, " x ");
+    append_integer(notice, digit_count(rows), rows);
+    append_text(notice, " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.\r\n");
+    console_put(notice.bytes, notice.length);
+    console_flush();
+    for (;;) {
+        // Enter: the game goes on in the window as it is.
+        for (int32_t k = input_start; k < input_end; ++k) {
+            if (input[k] == '\n') {
+                input_start = k + 1;
+                return;
+            }
+        }
+        if (input_ended) {
+            return;
+        }
+        if (system_console_screen_lost()) {
+            system_console_size(rows, columns);
+            if (rows >= PC_ROWS && columns >= PC_COLUMNS) {
+                return;
+            }
+            (void)repaint();
+        }
+        (void)read_into_input();
+    }
+}
 
 int32_t console_read_raw_line(char* line, int32_t capacity) { return next_line(line, capacity); }
 

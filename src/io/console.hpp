@@ -19,6 +19,11 @@ void console_put(Text text);
 // Everything collected so far reaches the console in one write.
 void console_flush();
 
+// A window smaller than the PC screen (80 x 25): one line says so, and the program
+// waits until the window is made large enough or Enter is pressed. A window of
+// unknown size goes on at once.
+void console_wait_for_window();
+
 // One typed line without its line end, in code page 437, cut to capacity.
 // Returns the length, or -1 at the end of keyboard input.
 int32_t console_read_line(char* line, int32_t capacity);

@@ -15,11 +15,25 @@ Text text_of(const char* value) {
     return value == nullptr ? Text("", 0) : Text(value, static_cast<int32_t>(std::strlen(value)));
 }
 
+bool is_set(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+bool equals(const char* value, const char* text) { return value != nullptr && std::strcmp(value, text) == 0; }
+
 }  // namespace
 
 void reread_environment() {
-    read_environment = Environment{std::getenv("TERM"), std::getenv("COMSPEC"), std::getenv("XDG_DATA_HOME"),
-                                   std::getenv("HOME")};
+    read_environment = Environment{};
+    read_environment.term = std::getenv("TERM");
+    read_environment.comspec = std::getenv("COMSPEC");
+    read_environment.xterm_version = std::getenv("XTERM_VERSION");
+    read_environment.konsole_version = std::getenv("KONSOLE_VERSION");
+    read_environment.wt_session = std::getenv("WT_SESSION");
+    read_environment.term_program = std::getenv("TERM_PROGRAM");
+    read_environment.tmux = std::getenv("TMUX");
+    read_environment.sty = std::getenv("STY");
+    read_environment.dukalo_40col = std::getenv("DUKALO_40COL");
+    read_environment.xdg_data_home = std::getenv("XDG_DATA_HOME");
+    read_environment.home = std::getenv("HOME");
     environment_read = true;
 }
 
@@ -41,3 +55,19 @@ Text xdg_data_home() {
 }
 
 Text home_directory() { return text_of(environment().home); }
+
+bool double_width_wanted(const Environment& environment, bool console_draws) {
+    if (equals(environment.dukalo_40col, "1")) {
+        return true;
+    }
+    if (equals(environment.dukalo_40col, "0")) {
+        return false;
+    }
+    // XTERM_VERSION leaks into a multiplexer started from xterm.
+    if (is_set(environment.tmux) || is_set(environment.sty)) {
+        return false;
+    }
+    return console_draws || is_set(environment.xterm_version) || is_set(environment.konsole_version) ||
+           is_set(environment.wt_session) || equals(environment.term_program, "WezTerm") ||
+           equals(environment.term_program, "mintty") || equals(environment.term_program, "Apple_Terminal");
+}

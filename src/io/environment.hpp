@@ -10,6 +10,17 @@ struct Environment {
     // Where the installed game keeps the user's files (the XDG base directories).
     const char* xdg_data_home;
     const char* home;
+    // Set by terminals that draw double-width lines: xterm, Konsole, Windows Terminal;
+    // TERM_PROGRAM names WezTerm, mintty and Terminal.app among others.
+    const char* xterm_version;
+    const char* konsole_version;
+    const char* wt_session;
+    const char* term_program;
+    // Set inside tmux and screen, which swallow double-width lines.
+    const char* tmux;
+    const char* sty;
+    // "1" or "0": the 40-column screens at double width or not, whatever the terminal.
+    const char* dukalo_40col;
 };
 
 // Read once, at the first call.
@@ -24,3 +35,7 @@ bool term_names_terminal();
 Text xdg_data_home();
 // HOME, empty when unset.
 Text home_directory();
+// Whether the 40-column screens are drawn with double-width lines: DUKALO_40COL=1 or 0
+// decides; otherwise on where the terminal is known to draw them (console_draws: the
+// system's own console does), never inside tmux or screen.
+bool double_width_wanted(const Environment& environment, bool console_draws);

@@ -18,6 +18,8 @@ struct ConsoleFacts {
     // Rows and columns of the window; 0 when unknown (not a terminal).
     int32_t rows;
     int32_t columns;
+    // The console draws double-width lines (ESC # 6) whatever the environment says.
+    bool draws_double_width;
 };
 
 // First of all makes sure the standard input, output and error are open (so that no
@@ -30,8 +32,20 @@ void system_console_attach(int in_fd, int out_fd);
 // Every byte reaches the console: 0, or the system's error number of the failure
 // (never an interruption: those are waited out).
 int system_console_write(const char* bytes, int64_t length);
-// Some typed bytes: how many, 0 at the end of input, -1 after an error.
+// Some typed bytes: how many, 0 at the end of input, -1 after an error, or
+// CONSOLE_INTERRUPTED when the wait ended because the screen was lost (see below).
 int32_t system_console_read(char* bytes, int32_t capacity);
+inline constexpr int32_t CONSOLE_INTERRUPTED = -2;
+// True once after the window lost what the program drew on it: the program was
+// stopped and resumed, or the window changed its size. A back-end without such
+// events always returns false (and its reads never return CONSOLE_INTERRUPTED).
+bool system_console_screen_lost();
+// After the screen was lost: bytes typed but not yet read, the line still being typed
+// included, moved out of the system's line input (without waiting) so that the program
+// can show them again; how many. 0 where the system keeps and shows them itself.
+int32_t system_console_take_typed(char* bytes, int32_t capacity);
+// Rows and columns of the window now; 0 when unknown.
+void system_console_size(int32_t& rows, int32_t& columns);
 // The keyboard back as the program found it (for a command, and on the way out).
 void system_keyboard_restore();
 // Line input with echo again (after a command).

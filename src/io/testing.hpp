@@ -6,12 +6,17 @@
 #include "io/record.hpp"
 
 struct RecordFile;
+struct ScreenModel;
 struct TerminalState;
 
 // The console reads typed lines from in_fd and writes to out_fd, starting afresh.
 void console_attach(int in_fd, int out_fd, ConsoleMode mode);
 // How many writes have reached the console: one per screen update.
 int64_t console_write_count();
+// The 40-column screens with double-width lines or not (after console_attach: not).
+void console_set_double_width(bool on);
+// What the console has drawn, as the terminal shows it.
+const ScreenModel& console_model();
 
 const TerminalState& terminal_state();
 // Back to the state of program start.

@@ -2,6 +2,7 @@
 // from the first screen to the exit screen, one write call per screen update.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <string>
@@ -21,7 +22,9 @@ std::map<std::string, long> read_counts(const std::string& path) {
     return counts;
 }
 
-TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) {
+// forty_columns: DUKALO_40COL, empty for unset; repaint: a resize signal at the name
+// prompt, whose repaint is one write too.
+void expect_budget(const std::string& forty_columns, bool repaint) {
     if (DUKALO_SANITIZED) {
         GTEST_SKIP() << "sanitized build: the sanitizers replace the allocator, so there is no count hook";
     }
@@ -30,8 +33,20 @@ TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) {
     Options options;
     options.cwd = dir.path();
     options.env = {{"LD_PRELOAD", DUKALO_COUNT_HOOK}, {"DUKALO_COUNT_FILE", counts_file}};
+    if (!forty_columns.empty()) {
+        options.env.emplace_back("DUKALO_40COL", forty_columns);
+    }
     Play play(options);
-    play.start_game("a", "Budget");
+    play.answer(TITLE_PAUSE, "");
+    play.answer(MENU_PROMPT, "a");
+    ASSERT_TRUE(play.reach(NAME_PROMPT)) << play.screen().dump();
+    if (repaint) {
+        const size_t before = play.session().output().size();
+        play.session().signal(SIGWINCH);
+        ASSERT_TRUE(play.session().wait_for([&](const Screen&) { return play.session().output().size() > before; }));
+        play.session().pump(100);
+    }
+    play.session().type("Budget");
     // Alternating picks keep the game varied; the computer's announcements take real seconds.
     play.play_to_end(6, [](int32_t k, const std::vector<int32_t>&) { return static_cast<size_t>(k % 2); });
     play.answer_replay("n");
@@ -46,5 +61,9 @@ TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) {
     // Title, menu, name, every turn, the result, the table and the exit screen.
     EXPECT_GT(counts.at("updates"), 10);
 }
+
+TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) { expect_budget("", false); }
+
+TEST(Budget, DoubleWidthAndARepaintToo) { expect_budget("1", true); }
 
 }  // namespace

@@ -379,7 +379,8 @@ struct SignalCase {
 // In a terminal taller than 25 rows the game keeps to the top 25 through a scroll
 // region, which every way out must give back.
 TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
-    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"SIGTERM", SIGTERM, ""}, {"SIGHUP", SIGHUP, ""}};
+    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"typed ^\\", SIGQUIT, "\x1c"}, {"SIGQUIT", SIGQUIT, ""},
+                                {"SIGTERM", SIGTERM, ""},    {"SIGHUP", SIGHUP, ""}};
     for (const int rows : {25, 30}) {
         for (const SignalCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(rows) + " rows");

@@ -32,6 +32,9 @@ public:
         return found;
     }
 
+    // What was written so far no longer counts toward the next tail.
+    void pass_output() { seen_ = session_.output().size(); }
+
     void answer(const std::string& tail, const std::string& line) {
         ASSERT_TRUE(reach(tail)) << "waiting for " << printable(tail) << "\n" << session_.screen().dump();
         session_.type(line);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,57 @@ void child_fail(const char* what) {
     _exit(127);
 }
 
+void set_handler(int sig, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
+// The part of a job-control shell, in the child of forkpty (async-signal-safe calls
+// only): the program in a process group of its own in the foreground; at each stop
+// the terminal back, the stop reported, a line read, and the program continued in
+// the foreground. Ends as the program ends.
+[[noreturn]] void run_as_job(char** argv, char** envp, size_t stopped_length) {
+    // A shell in the background may take the terminal back.
+    set_handler(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job < 0) child_fail("fork");
+    if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        set_handler(SIGTTOU, SIG_DFL);
+        execve(argv[0], argv, envp);
+        child_fail(argv[0]);
+    }
+    setpgid(job, job);
+    for (;;) {
+        int st = 0;
+        if (waitpid(job, &st, WUNTRACED) < 0) {
+            if (errno == EINTR) continue;
+            child_fail("waitpid");
+        }
+        if (WIFSTOPPED(st)) {
+            tcsetpgrp(STDIN_FILENO, getpgrp());
+            ssize_t ignored = write(STDOUT_FILENO, JOB_STOPPED_TEXT, stopped_length);
+            char byte = 0;
+            while (read(STDIN_FILENO, &byte, 1) == 1 && byte != '\n') {
+            }
+            ignored = write(STDOUT_FILENO, "dukalo\r\n", 8);
+            (void)ignored;
+            tcsetpgrp(STDIN_FILENO, job);
+            kill(-job, SIGCONT);
+            continue;
+        }
+        if (WIFSIGNALED(st)) {
+            set_handler(WTERMSIG(st), SIG_DFL);
+            kill(getpid(), WTERMSIG(st));
+            _exit(128 + WTERMSIG(st));
+        }
+        _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 127);
+    }
+}
+
 }  // namespace
 
 std::string faketime_library() {
@@ -75,6 +127,9 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
     set_var(env, "TERM", "xterm");
     set_var(env, "COLUMNS", ENV_UNSET);
     set_var(env, "LINES", ENV_UNSET);
+    for (const char* name : {"XTERM_VERSION", "KONSOLE_VERSION", "WT_SESSION", "TERM_PROGRAM", "TMUX", "STY", "DUKALO_40COL"}) {
+        set_var(env, name, ENV_UNSET);
+    }
     if (!options.faketime.empty()) {
         std::string lib = faketime_library();
         if (lib.empty()) throw std::runtime_error("libfaketime.so.1 not found (install the faketime package)");
@@ -103,9 +158,12 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
     argv.push_back(nullptr);
     const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
 
+    const bool job_control = options.job_control;
+    const size_t stopped_length = std::strlen(JOB_STOPPED_TEXT);
+    screen_.resize(options.rows, options.cols);
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(options.rows);
-    ws.ws_col = 80;
+    ws.ws_col = static_cast<unsigned short>(options.cols);
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid < 0) throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno));
@@ -115,6 +173,7 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) ::signal(sig, SIG_DFL);
         if (cwd != nullptr && chdir(cwd) != 0) child_fail("chdir");
+        if (job_control) run_as_job(argv.data(), envp.data(), stopped_length);
         execve(argv[0], argv.data(), envp.data());
         child_fail(argv[0]);
     }
@@ -246,6 +305,17 @@ void Session::reap_now_or_kill() {
 
 void Session::signal(int sig) {
     if (!reaped_) kill(pid_, sig);
+}
+
+void Session::resize(int rows, int cols) {
+    // Output already sent is drawn at the old size first.
+    while (read_some(0)) {
+    }
+    screen_.resize(rows, cols);
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
 }
 
 std::string make_temp_dir() {

@@ -18,14 +18,23 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> env;     // set, or remove with ENV_UNSET
     std::string faketime;                                     // e.g. "@2026-12-23 10:00:07"
     std::vector<std::string> args;                            // after argv[0]
-    int rows = 25;                                            // of the terminal, 80 columns wide
+    int rows = 25;                                            // the window's size
+    int cols = 80;
+    // The program runs as a shell's job: in a process group of its own in the
+    // foreground, under a parent that, when it stops, takes the terminal back, writes
+    // JOB_STOPPED_TEXT, reads a line and continues it in the foreground (as "fg").
+    bool job_control = false;
 };
+
+// What the job-control parent writes when the program has stopped.
+inline constexpr const char* JOB_STOPPED_TEXT = "\r\n[1]+  Stopped                 dukalo\r\n$ ";
 
 // Path of libfaketime.so.1, or empty when it is not installed.
 std::string faketime_library();
 
-// One program run in a pseudo-terminal of 80 columns, its output rendered on a
-// Screen. The line discipline is left as the kernel sets it up (echo,
+// One program run in a pseudo-terminal of 25 x 80 (unless the options say otherwise),
+// its output rendered on a Screen. The variables by which the program tells
+// terminals apart are unset unless the options set them. The line discipline is left as the kernel sets it up (echo,
 // canonical lines, CR to NL on input), so typing behaves as at a console;
 // text typed before the program reads is echoed at once, as on a real one.
 // Every wait is bounded; the destructor kills and reaps a child still running.
@@ -45,6 +54,8 @@ public:
     // Exit status 0..255, 128 + signal when killed, -1 on timeout (the child is then killed).
     int wait_exit(int timeout_ms = 10000);
     void signal(int sig);
+    // The window changes its size (the program gets SIGWINCH); the screen follows.
+    void resize(int rows, int cols);
 
     const Screen& screen() const { return screen_; }
     const std::string& output() const { return output_; }

@@ -201,6 +201,18 @@ int Screen::cursor_col() const {
     return pos.col + 1;
 }
 
+bool Screen::double_width(int row) const {
+    if (row < 1 || row > rows_) return false;
+    const VTermLineInfo* info = vterm_state_get_lineinfo(vterm_obtain_state(vt_), row - 1);
+    return info != nullptr && info->doublewidth != 0;
+}
+
+void Screen::resize(int rows, int cols) {
+    vterm_set_size(vt_, rows, cols);
+    rows_ = rows;
+    cols_ = cols;
+}
+
 bool Screen::contains(std::string_view needle) const {
     for (int r = 1; r <= rows_; ++r) {
         if (row_text(r).find(needle) != std::string::npos) return true;
@@ -213,7 +225,7 @@ std::string Screen::dump() const {
     for (int r = 1; r <= rows_; ++r) {
         if (r < 10) out += ' ';
         out += std::to_string(r);
-        out += '|';
+        out += double_width(r) ? '#' : '|';
         out += row_text(r);
         out += "|\n";
     }

@@ -38,6 +38,10 @@ public:
     Cell cell(int row, int col) const;
     int cursor_row() const;
     int cursor_col() const;
+    // The row is marked double width (ESC # 6).
+    bool double_width(int row) const;
+    // The window changes its size; what it shows stays.
+    void resize(int rows, int cols);
     int rows() const { return rows_; }
     int cols() const { return cols_; }
 

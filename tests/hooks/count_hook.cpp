@@ -1,9 +1,10 @@
 // Preloaded into the game by the budget tests. From the program's first write to the
 // terminal on, it counts heap allocations and the writes of each screen update (the
-// writes between two waits: a keyboard read, a sleep, a command run), and reports
+// writes between two waits: a keyboard wait or read, a sleep, a command run), and reports
 // them at exit into the file that DUKALO_COUNT_FILE names.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/select.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -117,6 +118,15 @@ ssize_t read(int fd, void* bytes, size_t size) {
         end_update();
     }
     return real_read(fd, bytes, size);
+}
+
+// The wait for a typed line before its read.
+int pselect(int count, fd_set* readable, fd_set* writable, fd_set* failed, const struct timespec* timeout,
+            const sigset_t* mask) {
+    static auto real_pselect =
+        next<int (*)(int, fd_set*, fd_set*, fd_set*, const struct timespec*, const sigset_t*)>("pselect");
+    end_update();
+    return real_pselect(count, readable, writable, failed, timeout, mask);
 }
 
 int nanosleep(const struct timespec* pause, struct timespec* left) {

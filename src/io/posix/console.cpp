@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,6 +28,16 @@ int out_fd = 1;
 
 bool terminal_saved = false;
 struct termios saved_terminal;
+
+// Set by the handlers of a stop, a resume and a resize; taken by system_console_screen_lost.
+volatile sig_atomic_t screen_lost = 0;
+// A command owns the keyboard: a stop and resume are its business.
+volatile sig_atomic_t command_running = 0;
+// What was typed but not read when the program stopped: taken out of the line input
+// first, or the shell would read it.
+constexpr int32_t STOP_TYPED_CAPACITY = 4096;
+char stop_typed[STOP_TYPED_CAPACITY];
+volatile sig_atomic_t stop_typed_length = 0;
 
 // Every byte to the descriptor, again after an interrupt, and after waiting where the
 // descriptor was left non-blocking: 0, or the errno of the failure (ENOSPC when
@@ -54,11 +65,97 @@ int write_fully(int fd, const char* bytes, int64_t length) {
     return 0;
 }
 
-void on_signal(int number) {
-    // Only async-signal-safe calls: what is collected is dropped, the terminal restored.
+// The signals whose handlers make the screen lost; blocked while the flag is looked at.
+sigset_t screen_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGWINCH);
+    return set;
+}
+
+// Moves the typed bytes not yet read out of the terminal's line input, the line
+// still being typed included: the line input is switched off for a moment, which
+// makes all of it readable at once. Safe in a signal handler.
+int32_t drain_typed(char* bytes, int32_t capacity) {
+    struct termios now {};
+    if (!terminal_saved || capacity <= 0 || tcgetattr(in_fd, &now) != 0) {
+        return 0;
+    }
+    struct termios at_once = now;
+    at_once.c_lflag &= static_cast<tcflag_t>(~ICANON);
+    at_once.c_cc[VMIN] = 0;
+    at_once.c_cc[VTIME] = 0;
+    if (tcsetattr(in_fd, TCSANOW, &at_once) != 0) {
+        return 0;
+    }
+    int32_t got = 0;
+    while (got < capacity) {
+        const ssize_t done = read(in_fd, bytes + got, static_cast<size_t>(capacity - got));
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            break;
+        }
+        got += static_cast<int32_t>(done);
+    }
+    tcsetattr(in_fd, TCSANOW, &now);
+    return got;
+}
+
+void write_leaving_text() {
     const Text leaving = console_leaving_text();
     (void)write_fully(out_fd, leaving.bytes, leaving.length);
     (void)write_fully(out_fd, "\r\n", 2);
+}
+
+void catch_signal(int number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    // No SA_RESTART: a read waiting for a line returns, so that the screen is drawn again.
+    action.sa_mask = screen_signals();
+    sigaction(number, &action, nullptr);
+}
+
+void on_continue(int) {
+    const int saved_errno = errno;
+    if (command_running == 0) {
+        system_keyboard_line_mode();
+    }
+    screen_lost = 1;
+    errno = saved_errno;
+}
+
+void on_stop(int number) {
+    // Only async-signal-safe calls. The terminal is left as the program found it, with
+    // the typed bytes kept, then the program stops as it would have by default.
+    const int saved_errno = errno;
+    stop_typed_length = stop_typed_length + drain_typed(stop_typed + stop_typed_length, STOP_TYPED_CAPACITY - stop_typed_length);
+    write_leaving_text();
+    system_keyboard_restore();
+    (void)signal(number, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, number);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    (void)raise(number);
+    // Resumed (or never stopped: the system does not stop an orphaned process group).
+    catch_signal(number, on_stop);
+    on_continue(SIGCONT);
+    errno = saved_errno;
+}
+
+void on_resize(int) { screen_lost = 1; }
+
+void on_signal(int number) {
+    // Only async-signal-safe calls: what is collected is dropped, the terminal restored.
+    if (terminal_saved && (number == SIGINT || number == SIGQUIT)) {
+        // The line input keeps what was typed at a stop; at an interrupt it goes, as by default.
+        tcflush(in_fd, TCIFLUSH);
+    }
+    write_leaving_text();
     system_keyboard_restore();
     // Die of the same signal, so that the parent sees the usual status.
     (void)signal(number, SIG_DFL);
@@ -106,6 +203,11 @@ void system_console_start(ConsoleFacts& facts) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGQUIT, &action, nullptr);
+    catch_signal(SIGTSTP, on_stop);
+    catch_signal(SIGCONT, on_continue);
+    catch_signal(SIGWINCH, on_resize);
+    facts.draws_double_width = false;
     struct winsize size {};
     if (isatty(out_fd) && ioctl(out_fd, TIOCGWINSZ, &size) == 0) {
         facts.rows = size.ws_row;
@@ -121,12 +223,65 @@ void system_console_attach(int new_in_fd, int new_out_fd) {
 int system_console_write(const char* bytes, int64_t length) { return write_fully(out_fd, bytes, length); }
 
 int32_t system_console_read(char* bytes, int32_t capacity) {
+    const sigset_t blocked = screen_signals();
     for (;;) {
+        // The screen signals get through only while the wait runs, so that none comes
+        // between the look at the flag and the wait, nor between the wait and the read.
+        sigset_t outside;
+        sigprocmask(SIG_BLOCK, &blocked, &outside);
+        if (screen_lost != 0) {
+            sigprocmask(SIG_SETMASK, &outside, nullptr);
+            return CONSOLE_INTERRUPTED;
+        }
+        if (in_fd < FD_SETSIZE) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(in_fd, &readable);
+            if (pselect(in_fd + 1, &readable, nullptr, nullptr, nullptr, &outside) < 0 && errno == EINTR) {
+                sigprocmask(SIG_SETMASK, &outside, nullptr);
+                continue;
+            }
+        }
         const ssize_t got = read(in_fd, bytes, static_cast<size_t>(capacity));
-        if (got < 0 && errno == EINTR) {
+        const int read_errno = errno;
+        sigprocmask(SIG_SETMASK, &outside, nullptr);
+        if (got < 0 && read_errno == EINTR) {
             continue;
         }
         return got < 0 ? -1 : static_cast<int32_t>(got);
+    }
+}
+
+bool system_console_screen_lost() {
+    if (screen_lost == 0) {
+        return false;
+    }
+    screen_lost = 0;
+    return true;
+}
+
+int32_t system_console_take_typed(char* bytes, int32_t capacity) {
+    const sigset_t blocked = screen_signals();
+    sigset_t outside;
+    sigprocmask(SIG_BLOCK, &blocked, &outside);
+    int32_t taken = stop_typed_length < capacity ? static_cast<int32_t>(stop_typed_length) : capacity;
+    std::memcpy(bytes, stop_typed, static_cast<size_t>(taken));
+    std::memmove(stop_typed, stop_typed + taken, static_cast<size_t>(stop_typed_length - taken));
+    stop_typed_length = stop_typed_length - taken;
+    if (command_running == 0) {
+        taken += drain_typed(bytes + taken, capacity - taken);
+    }
+    sigprocmask(SIG_SETMASK, &outside, nullptr);
+    return taken;
+}
+
+void system_console_size(int32_t& rows, int32_t& columns) {
+    struct winsize size {};
+    rows = 0;
+    columns = 0;
+    if (isatty(out_fd) && ioctl(out_fd, TIOCGWINSZ, &size) == 0) {
+        rows = size.ws_row;
+        columns = size.ws_col;
     }
 }
 
@@ -141,7 +296,8 @@ void system_keyboard_line_mode() {
         return;
     }
     struct termios line_mode = saved_terminal;
-    line_mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
+    // NOFLSH: what is typed stays typed across a stop.
+    line_mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG | NOFLSH;
     line_mode.c_iflag |= ICRNL;
     tcsetattr(in_fd, TCSANOW, &line_mode);
 }
@@ -154,10 +310,16 @@ void system_run_command(const char* interpreter, const char* line) {
     struct sigaction ignore {};
     struct sigaction old_int {};
     struct sigaction old_quit {};
+    struct sigaction old_stop {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
+    // A stop stops the game with the command, as a shell's job, with nothing reset.
+    struct sigaction stop_by_default = ignore;
+    stop_by_default.sa_handler = SIG_DFL;
+    command_running = 1;
+    sigaction(SIGTSTP, &stop_by_default, &old_stop);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
@@ -175,6 +337,8 @@ void system_run_command(const char* interpreter, const char* line) {
     posix_spawnattr_destroy(&attributes);
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGTSTP, &old_stop, nullptr);
+    command_running = 0;
 }
 
 void system_error_write(const char* bytes, int32_t length) { (void)write_fully(2, bytes, length); }

@@ -232,12 +232,26 @@ void system_console_start(ConsoleFacts& facts) {
     if (out_mode_saved && GetConsoleMode(out_handle, &mode) != 0 && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
         facts.interprets_escapes = true;
     }
+    // The Windows console draws double-width lines once it processes escape sequences.
+    facts.draws_double_width = facts.interprets_escapes;
+    system_console_size(facts.rows, facts.columns);
+}
+
+void system_console_size(int32_t& rows, int32_t& columns) {
+    rows = 0;
+    columns = 0;
     CONSOLE_SCREEN_BUFFER_INFO screen{};
     if (out_is_console && GetConsoleScreenBufferInfo(out_handle, &screen) != 0) {
-        facts.rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
-        facts.columns = screen.srWindow.Right - screen.srWindow.Left + 1;
+        rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
+        columns = screen.srWindow.Right - screen.srWindow.Left + 1;
     }
 }
+
+// The console keeps its window's contents across a resize, and a console program is
+// never stopped: the screen is never lost, and the console keeps what was typed.
+bool system_console_screen_lost() { return false; }
+
+int32_t system_console_take_typed(char* /*bytes*/, int32_t /*capacity*/) { return 0; }
 
 void system_console_attach(int in_fd, int out_fd) {
     // The C library gives a descriptor's handle as a number.

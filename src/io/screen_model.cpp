@@ -1,0 +1,574 @@
+#include "io/screen_model.hpp"
+
+#include <cstring>
+
+#include "io/cp437.hpp"
+#include "io/record.hpp"
+
+namespace {
+
+enum : uint8_t { GROUND, ESCAPE, ESCAPE_HASH, ESCAPE_INTERMEDIATE, CONTROL_SEQUENCE };
+
+constexpr Pen DEFAULT_PEN{};
+constexpr int32_t MAX_ARGUMENTS = 16;
+constexpr int32_t TAB_WIDTH = 8;
+
+bool same_pen(Pen a, Pen b) {
+    return a.renditions == b.renditions && a.foreground == b.foreground && a.background == b.background;
+}
+
+bool same_cell(ModelCell a, ModelCell b) { return a.character == b.character && same_pen(a.pen, b.pen); }
+
+// What an erase (or a scroll) leaves: blanks in the pen, as libvterm keeps them. A
+// terminal such as xterm keeps only the background colour, which looks the same on a
+// blank unless the pen reverses or underlines, and no screen erases with those.
+ModelCell erased_cell(Pen pen) { return ModelCell{' ', pen}; }
+
+int32_t row_width(const ScreenModel& model, int32_t row) {
+    return model.double_width[row - 1] ? WIDE_COLUMNS : MODEL_COLUMNS;
+}
+
+void erase_cells(ScreenModel& model, int32_t row, int32_t from, int32_t to) {
+    for (int32_t column = from; column <= to; ++column) {
+        model.cells[row - 1][column - 1] = erased_cell(model.pen);
+    }
+}
+
+void erase_rows(ScreenModel& model, int32_t from, int32_t to) {
+    for (int32_t row = from; row <= to; ++row) {
+        erase_cells(model, row, 1, MODEL_COLUMNS);
+        model.double_width[row - 1] = false;
+    }
+}
+
+void scroll_up(ScreenModel& model) {
+    if (model.forty_columns) {
+        ++model.wide_faults;
+    }
+    std::memmove(model.cells[0], model.cells[1], sizeof model.cells[0] * (MODEL_ROWS - 1));
+    std::memmove(model.double_width, model.double_width + 1, sizeof model.double_width[0] * (MODEL_ROWS - 1));
+    model.double_width[MODEL_ROWS - 1] = false;
+    erase_cells(model, MODEL_ROWS, 1, MODEL_COLUMNS);
+}
+
+// A control ends a pending wrap when it moves the cursor, not when it stays (a line
+// feed that scrolls), as in libvterm.
+void set_position(ScreenModel& model, int32_t row, int32_t column) {
+    if (row != model.row || column != model.column) {
+        model.wrap_pending = false;
+    }
+    model.row = row;
+    model.column = column;
+}
+
+void line_feed(ScreenModel& model) {
+    if (model.row == MODEL_ROWS) {
+        scroll_up(model);
+    } else {
+        set_position(model, model.row + 1, model.column);
+    }
+}
+
+void put_character(ScreenModel& model, uint8_t character) {
+    // A cursor left past the middle of a row marked double width goes on to the next
+    // row as after a full one (libvterm; xterm drops the character).
+    if (model.wrap_pending || model.column > row_width(model, model.row)) {
+        line_feed(model);
+        model.column = 1;
+        model.wrap_pending = false;
+    }
+    const int32_t width = row_width(model, model.row);
+    model.cells[model.row - 1][model.column - 1] = ModelCell{character, model.pen};
+    if (model.column < width) {
+        ++model.column;
+    } else if (model.autowrap) {
+        model.wrap_pending = true;
+    }
+}
+
+// The code page 437 byte that shows as the code point; "?" for one it lacks.
+uint8_t cp437_of(uint32_t code) {
+    if (code >= 32 && code < 127) {
+        return static_cast<uint8_t>(code);
+    }
+    for (int32_t byte = 1; byte < 256; ++byte) {
+        if (CP437_GLYPHS[byte] == code && (byte < 32 || byte >= 127)) {
+            return static_cast<uint8_t>(byte);
+        }
+    }
+    return '?';
+}
+
+void control(ScreenModel& model, uint8_t byte) {
+    switch (byte) {
+    case 8:
+        set_position(model, model.row, model.column > 1 ? model.column - 1 : 1);
+        break;
+    case 9: {
+        const int32_t width = row_width(model, model.row);
+        const int32_t next = ((model.column - 1) / TAB_WIDTH + 1) * TAB_WIDTH + 1;
+        if (model.column < width) {
+            set_position(model, model.row, next < width ? next : width);
+        }
+        break;
+    }
+    case 10:
+    case 11:
+    case 12:
+        line_feed(model);
+        break;
+    case 13:
+        set_position(model, model.row, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+struct Arguments {
+    char leader;
+    int32_t count;
+    int32_t values[MAX_ARGUMENTS];  // -1 where left out
+};
+
+Arguments read_arguments(const ScreenModel& model) {
+    Arguments arguments{0, 0, {}};
+    int32_t k = 0;
+    if (k < model.parameter_length && (model.parameters[k] < '0' || model.parameters[k] > ';')) {
+        arguments.leader = model.parameters[k++];
+    }
+    int32_t value = -1;
+    for (; k <= model.parameter_length; ++k) {
+        const char byte = k < model.parameter_length ? model.parameters[k] : ';';
+        if (byte >= '0' && byte <= '9') {
+            value = (value < 0 ? 0 : value) * 10 + (byte - '0');
+            if (value > 9999) {
+                value = 9999;
+            }
+        } else if (byte == ';' && arguments.count < MAX_ARGUMENTS) {
+            arguments.values[arguments.count++] = value;
+            value = -1;
+        }
+    }
+    return arguments;
+}
+
+int32_t argument(const Arguments& arguments, int32_t k, int32_t left_out) {
+    return k < arguments.count && arguments.values[k] >= 0 ? arguments.values[k] : left_out;
+}
+
+// A count or a position: left out or 0 counts as 1.
+int32_t count_argument(const Arguments& arguments, int32_t k) {
+    const int32_t value = argument(arguments, k, 1);
+    return value == 0 ? 1 : value;
+}
+
+void select_renditions(ScreenModel& model, const Arguments& arguments) {
+    const int32_t count = arguments.count > 0 ? arguments.count : 1;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t value = argument(arguments, k, 0);
+        Pen& pen = model.pen;
+        if (value == 0) {
+            pen = DEFAULT_PEN;
+        } else if (value == 1) {
+            pen.renditions |= PEN_BOLD;
+        } else if (value == 4) {
+            pen.renditions |= PEN_UNDERLINE;
+        } else if (value == 5) {
+            pen.renditions |= PEN_BLINK;
+        } else if (value == 7) {
+            pen.renditions |= PEN_REVERSE;
+        } else if (value == 8) {
+            pen.renditions |= PEN_CONCEAL;
+        } else if (value == 22) {
+            pen.renditions &= static_cast<uint8_t>(~PEN_BOLD);
+        } else if (value == 24) {
+            pen.renditions &= static_cast<uint8_t>(~PEN_UNDERLINE);
+        } else if (value == 25) {
+            pen.renditions &= static_cast<uint8_t>(~PEN_BLINK);
+        } else if (value == 27) {
+            pen.renditions &= static_cast<uint8_t>(~PEN_REVERSE);
+        } else if (value == 28) {
+            pen.renditions &= static_cast<uint8_t>(~PEN_CONCEAL);
+        } else if (value >= 30 && value <= 37) {
+            pen.foreground = static_cast<uint8_t>(value - 30);
+        } else if (value == 39) {
+            pen.foreground = DEFAULT_COLOUR;
+        } else if (value >= 40 && value <= 47) {
+            pen.background = static_cast<uint8_t>(value - 40);
+        } else if (value == 49) {
+            pen.background = DEFAULT_COLOUR;
+        }
+    }
+}
+
+void move_to(ScreenModel& model, int32_t row, int32_t column) {
+    const int32_t to_row = row < 1 ? 1 : (row > MODEL_ROWS ? MODEL_ROWS : row);
+    const int32_t width = row_width(model, to_row);
+    set_position(model, to_row, column < 1 ? 1 : (column > width ? width : column));
+    // Any cursor sequence ends a pending wrap.
+    model.wrap_pending = false;
+}
+
+void erase_in_display(ScreenModel& model, int32_t how) {
+    if (how == 0) {
+        erase_cells(model, model.row, model.column, MODEL_COLUMNS);
+        erase_rows(model, model.row + 1, MODEL_ROWS);
+    } else if (how == 1) {
+        erase_rows(model, 1, model.row - 1);
+        erase_cells(model, model.row, 1, model.column);
+    } else if (how == 2) {
+        erase_rows(model, 1, MODEL_ROWS);
+        model.cleared = true;
+    }
+}
+
+// On a row marked double width only the half that shows.
+void erase_in_line(ScreenModel& model, int32_t how) {
+    const int32_t width = row_width(model, model.row);
+    if (how == 0) {
+        erase_cells(model, model.row, model.column, width);
+    } else if (how == 1) {
+        erase_cells(model, model.row, 1, model.column);
+    } else if (how == 2) {
+        erase_cells(model, model.row, 1, width);
+    }
+}
+
+void act_on_sequence(ScreenModel& model, const Arguments& arguments, char final) {
+    if (arguments.leader == '?') {
+        if ((final == 'h' || final == 'l') && argument(arguments, 0, 0) == 7) {
+            model.autowrap = final == 'h';
+        }
+        return;
+    }
+    if (arguments.leader != 0) {
+        return;
+    }
+    switch (final) {
+    case 'H':
+    case 'f': {
+        const int32_t column = count_argument(arguments, 1);
+        if (model.forty_columns && column > WIDE_COLUMNS) {
+            ++model.wide_faults;
+        }
+        move_to(model, count_argument(arguments, 0), column);
+        break;
+    }
+    case 'A':
+        move_to(model, model.row - count_argument(arguments, 0), model.column);
+        break;
+    case 'B':
+        move_to(model, model.row + count_argument(arguments, 0), model.column);
+        break;
+    case 'C': {
+        const int32_t column = model.column + count_argument(arguments, 0);
+        if (model.forty_columns && column > WIDE_COLUMNS) {
+            ++model.wide_faults;
+        }
+        move_to(model, model.row, column);
+        break;
+    }
+    case 'D':
+        move_to(model, model.row, model.column - count_argument(arguments, 0));
+        break;
+    case 'J':
+        erase_in_display(model, argument(arguments, 0, 0));
+        break;
+    case 'K':
+        erase_in_line(model, argument(arguments, 0, 0));
+        break;
+    case 'm':
+        select_renditions(model, arguments);
+        break;
+    case 'r':
+        // Setting the scroll region homes the cursor.
+        move_to(model, 1, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void control_sequence(ScreenModel& model, char final) {
+    if (model.overlong) {
+        return;
+    }
+    act_on_sequence(model, read_arguments(model), final);
+    // After any control sequence the cursor is within its row (libvterm), which
+    // matters only on a row marked double width after the cursor went past its middle.
+    const int32_t width = row_width(model, model.row);
+    if (model.column > width) {
+        model.column = width;
+    }
+}
+
+void escape_final(ScreenModel& model, uint8_t byte) {
+    if (byte == 'c') {
+        // A full reset: only what the console layer told the model stays.
+        const bool utf8 = model.utf8;
+        const bool forty_columns = model.forty_columns;
+        const int32_t wide_faults = model.wide_faults;
+        model_start(model, utf8);
+        model.forty_columns = forty_columns;
+        model.wide_faults = wide_faults;
+    } else if (byte == '7') {
+        model.saved = true;
+        model.saved_row = model.row;
+        model.saved_column = model.column;
+        model.saved_pen = model.pen;
+    } else if (byte == '8') {
+        if (model.saved) {
+            // Where it was saved, even past the middle of a row marked since.
+            set_position(model, model.saved_row, model.saved_column);
+            model.pen = model.saved_pen;
+        } else {
+            move_to(model, 1, 1);
+            model.pen = DEFAULT_PEN;
+        }
+    }
+}
+
+void double_width_mark(ScreenModel& model, uint8_t byte) {
+    // The cursor keeps its column, even past the middle.
+    if (byte == '6') {
+        // What stood in the right half is gone.
+        if (!model.double_width[model.row - 1]) {
+            erase_cells(model, model.row, WIDE_COLUMNS + 1, MODEL_COLUMNS);
+        }
+        model.double_width[model.row - 1] = true;
+    } else if (byte == '5') {
+        model.double_width[model.row - 1] = false;
+    }
+}
+
+void text_byte(ScreenModel& model, uint8_t byte) {
+    if (!model.utf8) {
+        if (byte >= 32 && byte != 127) {
+            put_character(model, byte);
+        }
+        return;
+    }
+    if (model.continuation_bytes > 0) {
+        if ((byte & 0xC0) == 0x80) {
+            model.code = (model.code << 6) | (byte & 0x3Fu);
+            if (--model.continuation_bytes == 0) {
+                put_character(model, cp437_of(model.code));
+            }
+            return;
+        }
+        model.continuation_bytes = 0;
+        put_character(model, '?');
+    }
+    if (byte < 127) {
+        if (byte >= 32) {
+            put_character(model, byte);
+        }
+    } else if ((byte & 0xE0) == 0xC0) {
+        model.code = byte & 0x1Fu;
+        model.continuation_bytes = 1;
+    } else if ((byte & 0xF0) == 0xE0) {
+        model.code = byte & 0x0Fu;
+        model.continuation_bytes = 2;
+    } else if ((byte & 0xF8) == 0xF0) {
+        model.code = byte & 0x07u;
+        model.continuation_bytes = 3;
+    } else if (byte != 127) {
+        put_character(model, '?');
+    }
+}
+
+void feed_byte(ScreenModel& model, uint8_t byte) {
+    if (byte == 27) {
+        model.state = ESCAPE;
+        model.continuation_bytes = 0;
+        return;
+    }
+    if (byte < 32) {
+        // Controls act inside a sequence too.
+        control(model, byte);
+        return;
+    }
+    switch (model.state) {
+    case ESCAPE:
+        if (byte == '[') {
+            model.state = CONTROL_SEQUENCE;
+            model.parameter_length = 0;
+            model.overlong = false;
+        } else if (byte == '#') {
+            model.state = ESCAPE_HASH;
+        } else if (byte >= 0x20 && byte <= 0x2F) {
+            model.state = ESCAPE_INTERMEDIATE;
+        } else {
+            model.state = GROUND;
+            escape_final(model, byte);
+        }
+        return;
+    case ESCAPE_HASH:
+        model.state = GROUND;
+        double_width_mark(model, byte);
+        return;
+    case ESCAPE_INTERMEDIATE:
+        if (byte < 0x20 || byte > 0x2F) {
+            model.state = GROUND;
+        }
+        return;
+    case CONTROL_SEQUENCE:
+        if (byte >= 0x40 && byte <= 0x7E) {
+            model.state = GROUND;
+            control_sequence(model, static_cast<char>(byte));
+        } else if (byte >= 0x20 && byte <= 0x3F) {
+            if (byte >= 0x30 && model.parameter_length < MODEL_PARAMETER_CAPACITY) {
+                model.parameters[model.parameter_length++] = static_cast<char>(byte);
+            } else {
+                // Intermediate bytes, or more than is kept: a sequence this model does not act on.
+                model.overlong = true;
+            }
+        } else {
+            model.state = GROUND;
+        }
+        return;
+    default:
+        text_byte(model, byte);
+        return;
+    }
+}
+
+// ---- The repaint ----
+
+struct Out {
+    char* bytes;
+    int32_t length;
+};
+
+void out_text(Out& out, const char* text) {
+    while (*text != '\0') {
+        out.bytes[out.length++] = *text++;
+    }
+}
+
+void out_number(Out& out, int32_t value) {
+    char digits[12];
+    int32_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0) {
+        out.bytes[out.length++] = digits[--count];
+    }
+}
+
+void out_position(Out& out, int32_t row, int32_t column) {
+    out_text(out, ESC "[");
+    out_number(out, row);
+    if (column > 1) {
+        out_text(out, ";");
+        out_number(out, column);
+    }
+    out_text(out, "H");
+}
+
+void out_pen(Out& out, Pen pen) {
+    out_text(out, ESC "[0");
+    constexpr struct {
+        uint8_t bit;
+        const char* text;
+    } RENDITIONS[] = {{PEN_BOLD, ";1"}, {PEN_UNDERLINE, ";4"}, {PEN_BLINK, ";5"}, {PEN_REVERSE, ";7"}, {PEN_CONCEAL, ";8"}};
+    for (const auto& rendition : RENDITIONS) {
+        if ((pen.renditions & rendition.bit) != 0) {
+            out_text(out, rendition.text);
+        }
+    }
+    if (pen.foreground != DEFAULT_COLOUR) {
+        out_text(out, ";3");
+        out_number(out, pen.foreground);
+    }
+    if (pen.background != DEFAULT_COLOUR) {
+        out_text(out, ";4");
+        out_number(out, pen.background);
+    }
+    out_text(out, "m");
+}
+
+void out_character(Out& out, const ScreenModel& model, uint8_t character) {
+    if (character >= 32 && character < 127) {
+        out.bytes[out.length++] = static_cast<char>(character);
+    } else if (model.utf8) {
+        out.length += encode_utf8(CP437_GLYPHS[character], out.bytes + out.length);
+    } else {
+        out.bytes[out.length++] = character == 0 ? ' ' : static_cast<char>(character);
+    }
+}
+
+}  // namespace
+
+void model_start(ScreenModel& model, bool utf8) {
+    model = ScreenModel{};
+    model.utf8 = utf8;
+}
+
+void model_feed(ScreenModel& model, const char* bytes, int32_t length) {
+    for (int32_t k = 0; k < length; ++k) {
+        feed_byte(model, static_cast<uint8_t>(bytes[k]));
+    }
+}
+
+int32_t model_repaint(const ScreenModel& model, bool scroll_region, char* bytes) {
+    Out out{bytes, 0};
+    if (scroll_region) {
+        out_text(out, ESC "[1;25r");
+    }
+    // The screen is erased in the colours of its last cell when that is a blank, so
+    // that blanks of those colours at the end of a row need not be written.
+    const ModelCell corner = model.cells[MODEL_ROWS - 1][row_width(model, MODEL_ROWS) - 1];
+    const bool plain_blank = corner.character == ' ' && (corner.pen.renditions & (PEN_REVERSE | PEN_UNDERLINE)) == 0;
+    const ModelCell blank = plain_blank ? corner : erased_cell(DEFAULT_PEN);
+    Pen pen = blank.pen;
+    out_pen(out, pen);
+    out_text(out, ESC "[2J");
+    for (int32_t row = 1; row <= MODEL_ROWS; ++row) {
+        const ModelCell* cells = model.cells[row - 1];
+        int32_t last = row_width(model, row);
+        while (last > 0 && same_cell(cells[last - 1], blank)) {
+            --last;
+        }
+        if (last == 0 && !model.double_width[row - 1]) {
+            continue;
+        }
+        out_position(out, row, 1);
+        if (model.double_width[row - 1]) {
+            out_text(out, ESC "#6");
+        }
+        for (int32_t column = 1; column <= last; ++column) {
+            if (!same_pen(cells[column - 1].pen, pen)) {
+                pen = cells[column - 1].pen;
+                out_pen(out, pen);
+            }
+            out_character(out, model, cells[column - 1].character);
+        }
+    }
+    if (model.saved) {
+        out_position(out, model.saved_row, model.saved_column);
+        pen = model.saved_pen;
+        out_pen(out, pen);
+        out_text(out, ESC "7");
+    }
+    out_position(out, model.row, model.column);
+    if (model.wrap_pending && model.column == row_width(model, model.row)) {
+        // Writing the last cell again leaves the wrap pending, as it was.
+        const ModelCell cell = model.cells[model.row - 1][model.column - 1];
+        if (!same_pen(cell.pen, pen)) {
+            pen = cell.pen;
+            out_pen(out, pen);
+        }
+        out_character(out, model, cell.character);
+    }
+    if (!same_pen(model.pen, pen)) {
+        out_pen(out, model.pen);
+    }
+    if (!model.autowrap) {
+        out_text(out, ESC "[?7l");
+    }
+    return out.length;
+}
