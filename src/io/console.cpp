@@ -321,7 +321,7 @@ Text console_leaving_text() {
         if (filter.wrap_off) {
             add(WRAP_ON);
         }
-        if (double_width) {
+        if (double_width && filter.forty_columns) {
             add(Text(SINGLE_WIDTH_BELOW.bytes, SINGLE_WIDTH_BELOW.length));
         }
     }

@@ -52,7 +52,7 @@ void expect_budget(const std::string& forty_columns, bool repaint) {
     play.answer_replay("n");
     play.session().type("");
     play.expect_exit_screen();
-    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     const std::map<std::string, long> counts = read_counts(counts_file);
     ASSERT_EQ(counts.count("allocations"), 1u) << "the hook wrote no counts";

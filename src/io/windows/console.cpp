@@ -232,8 +232,10 @@ void system_console_start(ConsoleFacts& facts) {
     if (out_mode_saved && GetConsoleMode(out_handle, &mode) != 0 && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
         facts.interprets_escapes = true;
     }
-    // The Windows console draws double-width lines once it processes escape sequences.
-    facts.draws_double_width = facts.interprets_escapes;
+    // Left to the environment (WT_SESSION for Windows Terminal, DUKALO_40COL): the
+    // console host's drawing of double-width lines cannot be checked here, and wine's
+    // console lays the rows out wrongly after them.
+    facts.draws_double_width = false;
     system_console_size(facts.rows, facts.columns);
 }
 
