@@ -326,7 +326,9 @@ int32_t write_over(RecordFile& file, const char* bytes, int64_t length, int64_t 
         const int error = posix_fallocate(fd, now.st_size, offset + length - now.st_size);
         restore_size_signal(previous);
         if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
-            (void)ftruncate(fd, now.st_size);
+            if (ftruncate(fd, now.st_size) != 0) {
+                // The old records stay whole either way; at worst zero bytes follow them.
+            }
             return STATUS_NO_SPACE;
         }
         // Any other failure (no such call on this file system): the write finds out.
