@@ -1,9 +1,9 @@
-// The record-file store on a POSIX file system: flock for the update's lock, a
-// temporary beside the file and rename (or link, for a first creation) to replace it.
+// The record-file store on a POSIX file system: a temporary beside the file and
+// rename (or link, for a first creation) to replace it; the lock of an update and
+// what other programs see of the files come from posix/file_sharing.hpp.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/posix/file_sharing.hpp"
 #include "io/record_file.hpp"
 #include "io/system.hpp"
 
@@ -57,29 +58,6 @@ int32_t write_status(int error) {
     }
 }
 
-// The directory part of a path, "." when it has none.
-void directory_of(const char* path, char* directory) {
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
-        std::strcpy(directory, ".");
-        return;
-    }
-    const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
-    std::memcpy(directory, path, length);
-    directory[length] = '\0';
-}
-
-void sync_directory_of(const char* path) {
-    // Makes the new name durable; file systems that cannot sync a directory are left as they are.
-    static char directory[FILE_NAME_CAPACITY + 1];
-    directory_of(path, directory);
-    const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 void close_quietly(int64_t& handle) {
     if (handle >= 0) {
         close(fd_of(handle));
@@ -111,16 +89,6 @@ int write_all(int fd, const char* bytes, int64_t length) {
     }
     sigaction(SIGXFSZ, &previous, nullptr);
     return error;
-}
-
-bool lock_exclusive(int fd) {
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            // No locks on this file system: go on unlocked rather than not at all.
-            return false;
-        }
-    }
-    return true;
 }
 
 bool still_named(const RecordFile& file) {
@@ -167,10 +135,7 @@ int32_t begin_replacement(RecordFile& file) {
     if (fchmod(new_fd, old.st_mode & 07777) != 0) {
         return write_status(errno);
     }
-    if (file.locked) {
-        // Taken before the new file can have a name, so the lock passes over with it.
-        flock(new_fd, LOCK_EX | LOCK_NB);
-    }
+    sharing_lock_new_file(file, new_fd);
     int64_t copied = 0;
     while (copied < file.position) {
         const int64_t wanted = file.position - copied;
@@ -191,7 +156,10 @@ int32_t begin_replacement(RecordFile& file) {
     return 0;
 }
 
-// The new file of a first creation, with the permissions a plain creation would give.
+// The new file of a first creation, with the permissions a plain creation would give,
+// except that its owner can always read and write it: a mask that takes those away
+// (a new process under emscripten starts with 0777) would leave a file that not even
+// the program that wrote it could open again.
 int32_t begin_creation(RecordFile& file) {
     const int new_fd = make_new_file(file);
     if (new_fd < 0) {
@@ -200,7 +168,7 @@ int32_t begin_creation(RecordFile& file) {
     file.new_handle = new_fd;
     const mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(new_fd, 0666 & ~mask) != 0) {
+    if (fchmod(new_fd, (0666 & ~mask) | 0600) != 0) {
         return open_status(errno);
     }
     return 0;
@@ -218,10 +186,11 @@ int32_t link_into_place(RecordFile& file, bool& placed) {
         placed = false;
         return 0;
     }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+    // No hard links on this file system (emscripten's answers EMLINK): fall back on an
+    // existence check and a rename.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) {
         return write_status(errno);
     }
-    // No hard links on this file system: fall back on an existence check and a rename.
     if (access(file.name, F_OK) == 0) {
         placed = false;
         return 0;
@@ -235,11 +204,13 @@ int32_t link_into_place(RecordFile& file, bool& placed) {
 }  // namespace
 
 bool system_file_exists(const char* path) {
+    sharing_refresh(path);
     struct stat status {};
     return stat(path, &status) == 0;
 }
 
 int32_t system_open(RecordFile& file) {
+    sharing_refresh(file.name);
     for (int32_t round = 0;; ++round) {
         bool readable = true;
         bool writable = true;
@@ -259,17 +230,19 @@ int32_t system_open(RecordFile& file) {
         file.handle = fd;
         file.can_read = readable;
         file.can_write = writable;
-        file.locked = writable && lock_exclusive(fd);
+        file.locked = writable && sharing_lock(file, fd);
         // A rewrite by another process may have put a new file under the name while we
         // waited for the lock; the one we hold is then the old contents.
         if (!file.locked || round >= REOPEN_LIMIT || still_named(file)) {
             return 0;
         }
+        sharing_unlock(file);
         close_quietly(file.handle);
     }
 }
 
 int32_t system_create(RecordFile& file) {
+    sharing_refresh(file.name);
     const int fd = open(file.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         return open_status(errno);
@@ -319,23 +292,30 @@ int32_t system_put_in_place(RecordFile& file, bool& placed) {
     }
     if (file.handle < 0) {
         // A first creation: the new file may take the name only if no file has it by then.
-        const int32_t status = link_into_place(file, placed);
+        const bool locked = sharing_lock(file, -1);
+        int32_t status = link_into_place(file, placed);
+        if (status == 0 && placed) {
+            status = sharing_publish(file);
+        }
+        if (locked) {
+            sharing_unlock(file);
+        }
         if (status != 0) {
             return status;
         }
         if (!placed) {
             close_quietly(file.new_handle);
             unlink(file.new_name);
-        }
-        sync_directory_of(file.name);
-        if (!placed) {
             return 0;
         }
     } else {
         if (rename(file.new_name, file.name) != 0) {
             return write_status(errno);
         }
-        sync_directory_of(file.name);
+        const int32_t status = sharing_publish(file);
+        if (status != 0) {
+            return status;
+        }
         // The old file goes, and with it the lock on it: waiters find the new name and reopen.
         close_quietly(file.handle);
     }
@@ -354,6 +334,7 @@ void system_abandon(RecordFile& file) {
 }
 
 int32_t system_close(RecordFile& file) {
+    sharing_unlock(file);
     close_quietly(file.new_handle);
     if (file.handle < 0) {
         return 0;
