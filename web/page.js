@@ -258,18 +258,40 @@ function showBlink(bytes) {
 
 // ---- What the tests see: counts, the program's bytes, and a way to wait for quiet ----
 
+// With ?record the page keeps what the terminal was given: the program's output and
+// the echo of typed lines, in order, as a terminal would have shown them; the error
+// output apart; and when each write of the program came.
 const record = parameters.has('record');
 const probe = {
   term,
   writes: 0,
   echoes: 0,
+  // Writes of the program between two of its waits (a read or a sleep): the most so far.
+  writesSinceWait: 0,
+  mostWritesPerUpdate: 0,
   output: [],
+  errorOutput: [],
+  writeTimes: [],
   reading: false,
   ended: null,
   startedAt: 0,
   firstWriteAt: 0,
   get doubleWidth() { return doubleWidth; },
   get testClock() { return clock.test; },
+  // Text through the terminal as the program's output goes, for the page's own tests.
+  show(text) {
+    return new Promise((done) => term.write(showBlink(encoder.encode(text)), done));
+  },
+  // What was recorded in output or errorOutput, as one base64 text.
+  recorded(kind) {
+    let text = '';
+    for (const part of probe[kind]) {
+      for (let k = 0; k < part.length; k += 4096) {
+        text += String.fromCharCode.apply(null, part.subarray(k, k + 4096));
+      }
+    }
+    return btoa(text);
+  },
   // The stored bytes of a file, as numbers; null when none are stored.
   async storedFile(name) {
     const bytes = await storedRead(name);
@@ -296,13 +318,20 @@ function wakeIdleWaiters() {
 }
 window.dukalo = probe;
 
+function waitBegins() {
+  probe.writesSinceWait = 0;
+}
+
 function writeProgram(bytes) {
   probe.writes += 1;
+  probe.writesSinceWait += 1;
+  probe.mostWritesPerUpdate = Math.max(probe.mostWritesPerUpdate, probe.writesSinceWait);
   if (probe.firstWriteAt === 0) {
     probe.firstWriteAt = performance.now();
   }
   if (record) {
     probe.output.push(bytes);
+    probe.writeTimes.push(performance.now());
   }
   term.write(showBlink(bytes));
 }
@@ -316,6 +345,9 @@ let leftOver = null;  // bytes of a taken line beyond what one read could hold
 
 function echo(text) {
   probe.echoes += 1;
+  if (record) {
+    probe.output.push(encoder.encode(text));
+  }
   term.write(text);
 }
 
@@ -384,6 +416,7 @@ term.onData((data) => {
 });
 
 function read(capacity) {
+  waitBegins();
   return new Promise((resolve) => {
     if (leftOver !== null) {
       const bytes = leftOver.subarray(0, capacity);
@@ -424,11 +457,17 @@ const host = {
   write: writeProgram,
   // The error output shares the screen, as it does on a console.
   writeError(bytes) {
+    if (record) {
+      probe.errorOutput.push(bytes);
+    }
     term.write(bytes);
   },
   read,
   timeOfDay: () => clock.timeOfDay(),
-  sleep: (milliseconds) => clock.sleep(milliseconds),
+  sleep(milliseconds) {
+    waitBegins();
+    return clock.sleep(milliseconds);
+  },
   lock,
   unlock,
   storedRead,
@@ -448,6 +487,7 @@ async function compile() {
 async function start() {
   probe.ended = null;
   probe.startedAt = performance.now();
+  probe.firstWriteAt = 0;
   document.body.classList.remove('ended');
   restartButton.hidden = true;
   status.textContent = '';
