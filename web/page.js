@@ -260,18 +260,20 @@ function showBlink(bytes) {
 
 // With ?record the page keeps what the terminal was given: the program's output and
 // the echo of typed lines, in order, as a terminal would have shown them; the error
-// output apart; and when each write of the program came.
+// output apart; and each write of the program with its time.
 const record = parameters.has('record');
 const probe = {
   term,
   writes: 0,
+  reads: 0,
   echoes: 0,
   // Writes of the program between two of its waits (a read or a sleep): the most so far.
   writesSinceWait: 0,
   mostWritesPerUpdate: 0,
   output: [],
   errorOutput: [],
-  writeTimes: [],
+  // Each write of the program: when it came and its bytes.
+  writeLog: [],
   reading: false,
   ended: null,
   startedAt: 0,
@@ -331,7 +333,7 @@ function writeProgram(bytes) {
   }
   if (record) {
     probe.output.push(bytes);
-    probe.writeTimes.push(performance.now());
+    probe.writeLog.push({ at: performance.now(), bytes });
   }
   term.write(showBlink(bytes));
 }
@@ -417,6 +419,7 @@ term.onData((data) => {
 
 function read(capacity) {
   waitBegins();
+  probe.reads += 1;
   return new Promise((resolve) => {
     if (leftOver !== null) {
       const bytes = leftOver.subarray(0, capacity);

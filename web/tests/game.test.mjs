@@ -110,7 +110,7 @@ describe('the game in the page', () => {
     // Typing goes nowhere once the program has ended.
     await page.keyboard.type('x');
     await page.click('#restart');
-    await page.waitForFunction(() => window.dukalo.ended === null && window.dukalo.writes > 0);
+    await h.until(page, () => window.dukalo.ended === null && window.dukalo.writes > 0);
     await h.idle(page);
     const shown = await h.screen(page);
     assert.match(shown.rows.join('\n'), /D U K A L O/);

@@ -57,9 +57,15 @@ export async function openGame(browser, url, { clock = '10:00:07', record = true
   if (clock) query.set('clock', clock);
   if (record) query.set('record', '');
   await page.goto(`${url}?${query}`.replace(/=(&|$)/g, '$1'));
-  await page.waitForFunction(() => window.dukalo && window.dukalo.writes > 0);
+  await until(page, () => window.dukalo && window.dukalo.writes > 0);
   await idle(page);
   return page;
+}
+
+// Until the function is true in the page; polled by time, since a hidden tab draws no
+// animation frames.
+export function until(page, test, arg) {
+  return page.waitForFunction(test, { polling: 20 }, arg);
 }
 
 // Every write parsed, and the program waiting for a line (or ended).
