@@ -178,7 +178,8 @@ const term = new Terminal({
   lineHeight: 1,
   letterSpacing: 0,
   cursorStyle: 'underline',
-  cursorBlink: true,
+  // A steady cursor: a blinking one would keep the tab busy while the player thinks.
+  cursorBlink: false,
   // The PC showed bold as the bright colour of the same font.
   fontWeightBold: 'normal',
   drawBoldTextInBrightColors: true,
@@ -218,8 +219,9 @@ term.parser.registerCsiHandler({ final: 'J' }, (params) => {
 });
 
 // xterm.js keeps blink as an attribute but draws it still; the page draws blinking
-// text as italic, which the PC's renditions never use, and the style sheet makes
-// italic blink. Parameter 5 gains a 3 beside it, its reset 0 resets both.
+// text as italic, which the PC's renditions never use, and a timer hides and shows
+// it as the VGA did, only while some is on the screen. Parameter 5 gains a 3 beside
+// it, its reset 0 resets both.
 let blinkScan = 0;  // 0 text, 1 after ESC, 2 in CSI parameters
 let blinkParameters = '';
 function showBlink(bytes) {
@@ -256,6 +258,23 @@ function showBlink(bytes) {
   return joined;
 }
 
+const BLINK_MILLISECONDS = 229;
+let blinkTimer = 0;
+function blink() {
+  if (document.querySelector('#screen .xterm-italic') === null) {
+    clearInterval(blinkTimer);
+    blinkTimer = 0;
+    screen.classList.remove('blink-off');
+    return;
+  }
+  screen.classList.toggle('blink-off');
+}
+term.onRender(() => {
+  if (blinkTimer === 0 && document.querySelector('#screen .xterm-italic') !== null) {
+    blinkTimer = setInterval(blink, BLINK_MILLISECONDS);
+  }
+});
+
 // ---- What the tests see: counts, the program's bytes, and a way to wait for quiet ----
 
 // With ?record the page keeps what the terminal was given: the program's output and
@@ -276,9 +295,12 @@ const probe = {
   writeLog: [],
   reading: false,
   ended: null,
+  // Since the navigation: the program's start, its first write, and that write drawn.
   startedAt: 0,
   firstWriteAt: 0,
+  firstShownAt: 0,
   get doubleWidth() { return doubleWidth; },
+  get blinking() { return blinkTimer !== 0; },
   get testClock() { return clock.test; },
   // Text through the terminal as the program's output goes, for the page's own tests.
   show(text) {
@@ -328,14 +350,18 @@ function writeProgram(bytes) {
   probe.writes += 1;
   probe.writesSinceWait += 1;
   probe.mostWritesPerUpdate = Math.max(probe.mostWritesPerUpdate, probe.writesSinceWait);
-  if (probe.firstWriteAt === 0) {
-    probe.firstWriteAt = performance.now();
-  }
   if (record) {
     probe.output.push(bytes);
     probe.writeLog.push({ at: performance.now(), bytes });
   }
-  term.write(showBlink(bytes));
+  if (probe.firstWriteAt !== 0) {
+    term.write(showBlink(bytes));
+    return;
+  }
+  probe.firstWriteAt = performance.now();
+  term.write(showBlink(bytes), () => requestAnimationFrame(() => {
+    probe.firstShownAt = performance.now();
+  }));
 }
 
 // ---- Line input as the PC keyboard gave it ----
@@ -491,6 +517,7 @@ async function start() {
   probe.ended = null;
   probe.startedAt = performance.now();
   probe.firstWriteAt = 0;
+  probe.firstShownAt = 0;
   document.body.classList.remove('ended');
   restartButton.hidden = true;
   status.textContent = '';

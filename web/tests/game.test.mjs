@@ -97,9 +97,20 @@ describe('the game in the page', () => {
   test('the end shows on the page, which starts the game again without the network', async () => {
     const page = await h.openGame(browser, url, { clock: '10:00:07' });
     await h.typeLine(page, '');
+    assert.equal(await h.probe(page, 'blinking'), false, 'nothing blinks at the menu');
     await page.setOfflineMode(true);
     await h.typeLine(page, 'i');
     assert.equal(await h.probe(page, 'ended'), 0);
+    // The blinking name of the exit screen goes off and on.
+    await h.until(page, () => window.dukalo.blinking);
+    assert.equal(await page.$$eval('#screen .xterm-italic', (spans) => spans.map((s) => s.textContent).join('')),
+      'Lucija Horat');
+    const beats = [];
+    for (let k = 0; k < 6; ++k) {
+      beats.push(await page.$eval('#screen', (e) => e.classList.contains('blink-off')));
+      await new Promise((done) => setTimeout(done, 120));
+    }
+    assert.ok(beats.includes(true) && beats.includes(false), `blink beats ${beats}`);
     const ended = await page.evaluate(() => ({
       status: document.getElementById('status').textContent,
       restart: !document.getElementById('restart').hidden,
