@@ -558,8 +558,23 @@ restartButton.addEventListener('click', () => {
   start();
 });
 
+// The largest whole font size at which 80 x 25 cells fit the window (the font's cells
+// are 0.6 of its size wide and 1.17 high).
+function fittingFontSize() {
+  const byWidth = (window.innerWidth - 48) / (COLUMNS * 0.602);
+  const byHeight = (window.innerHeight - 96) / (ROWS * 1.17);
+  return Math.max(8, Math.min(28, Math.floor(Math.min(byWidth, byHeight))));
+}
+window.addEventListener('resize', () => {
+  const size = fittingFontSize();
+  if (size !== term.options.fontSize) {
+    term.options.fontSize = size;
+  }
+});
+
 // The cells are measured when the terminal opens: with the font that draws them.
 document.fonts.load(`20px ${FONT}`).finally(() => {
+  term.options.fontSize = fittingFontSize();
   term.open(document.getElementById('terminal'));
   start();
 });
