@@ -1,19 +1,28 @@
 # make play: build and start the game. make test: install test packages, build, run every test.
 # make web: the game as a static site in build-web/site; make web-serve: serve it on 127.0.0.1.
+# make package: the Debian package, build-pkg/dukalo_<version>_<arch>.deb.
+# make format: lay out the sources as .clang-format says.
 BUILD ?= build
+PKG_BUILD ?= build-pkg
 WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 WEB_PORT ?= 8437
 # Debian's emscripten finds its JavaScript modules (acorn) with a node of any origin.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: play build test deps bench clean web web-serve web-measure
+# The installed game: Debian's hardening, and the score table in the user's data directory.
+PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_HARDENING=ON -DDUKALO_USER_DATA_DIR=ON
+
+CLANG_FORMAT ?= clang-format-14
+
+.PHONY: play build test deps bench package format clean web web-site web-serve web-measure
 
 play: build
 	./$(BUILD)/dukalo
 
+# Warnings stay warnings here, so that a newer compiler's new ones do not stop the game.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=OFF
 	cmake --build $(BUILD) --target dukalo -j $(JOBS)
 
 deps:
@@ -21,7 +30,11 @@ deps:
 
 web:
 	sh tools/test-deps web
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DDUKALO_PLATFORM=web -DCMAKE_BUILD_TYPE=Release
+	$(MAKE) web-site
+
+# The site alone, with what it needs installed.
+web-site:
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DDUKALO_PLATFORM=web -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 web-serve: web
@@ -31,24 +44,35 @@ web-serve: web
 web-measure: web
 	node web/measure.mjs $(WEB_BUILD)/site
 
-# The whole suite twice: the release build, then one with AddressSanitizer and
-# UndefinedBehaviorSanitizer. The release build's run includes the browser tests of the
-# web build.
+# The whole suite twice, in the release build and in one with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the package's tests; warnings are errors in all three.
+# The release build's run includes the browser tests of the web build, built first.
 test: deps
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DDUKALO_PLATFORM=web -DCMAKE_BUILD_TYPE=Release
-	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON \
+	$(MAKE) web-site
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON \
 	  -DDUKALO_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(PKG_BUILD) $(PACKAGE_OPTIONS) -DDUKALO_PACKAGE_TESTS=ON
+	cmake --build $(PKG_BUILD) -j $(JOBS)
+	cd $(PKG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_BENCH=ON
 	cmake --build $(BUILD) --target dukalo_bench -j $(JOBS)
 	./$(BUILD)/dukalo_bench
 
+# Needs dpkg-dev (dpkg-shlibdeps) besides the compiler and CMake.
+package:
+	cmake -S . -B $(PKG_BUILD) $(PACKAGE_OPTIONS)
+	cmake --build $(PKG_BUILD) --target dukalo documents -j $(JOBS)
+	cd $(PKG_BUILD) && cpack -G DEB
+
+format:
+	$(CLANG_FORMAT) -i $$(find src tests bench -name '*.cpp' -o -name '*.hpp')
+
 clean:
-	rm -rf $(BUILD) build-asan $(WEB_BUILD)
+	rm -rf $(BUILD) build-asan $(PKG_BUILD) $(WEB_BUILD)

@@ -5,23 +5,20 @@
 
 #include "game/board.hpp"
 #include "game/computer.hpp"
+#include "harness/scripted_game.hpp"
 
 namespace {
 
 // The computer's turns are measured on the largest board, where its scans are longest.
 constexpr int32_t N = BOARD_MAX;
 
-struct Turn {
-    Board board;
-    int32_t r;
-    int32_t computer_points;
-    int32_t player_points;
-};
+// A position where the computer is to move: the state just before its pick.
+using Turn = ScriptedGame;
 
 bool has_lead(const Turn& t)
 {
     for (int32_t j = 1; j <= N; ++j) {
-        const int32_t v = cell(t.board, t.r, j);
+        const int32_t v = cell(t.board, t.computer_row, j);
         if (v != EMPTY_CELL && t.computer_points + v > t.player_points) {
             return true;
         }
@@ -29,47 +26,23 @@ bool has_lead(const Turn& t)
     return false;
 }
 
-// Computer turns of dealt 9 x 9 games against a scripted player, the computer
-// playing for real; the first few turns of every game are kept.
+// Computer turns of dealt 9 x 9 games against the greedy player, which often keeps
+// the lead, so the computer meets catch-up turns as well as lead turns; the first few
+// turns of every game are kept.
 std::vector<Turn> collect_turns(bool (*keep)(const Turn&))
 {
     constexpr int32_t TURNS_PER_GAME = 8;
     std::vector<Turn> turns;
     for (int32_t start = 0; start < 60; start += 3) {
-        Board board{};
-        int32_t seed = start;
-        deal_board(board, N, seed);
-        int32_t player_points = 0;
-        int32_t computer_points = 0;
-        int32_t column = 1;
-        for (int32_t k = 0; k < TURNS_PER_GAME; ++k) {
-            if (line_exhausted(board, N, Column{column})) {
-                break;
+        ScriptedGame game = start_scripted_game(N, start);
+        int32_t seen = 0;
+        play_scripted_game(game, greedy, [&](const ScriptedGame& turn, const ComputerMove&) {
+            if (keep(turn)) {
+                turns.push_back(turn);
             }
-            // A greedy player (the largest number of its column) often keeps the
-            // lead, so the computer meets catch-up turns as well as lead turns.
-            int32_t row = 0;
-            for (int32_t i = 1; i <= N; ++i) {
-                const int32_t v = cell(board, i, column);
-                if (v != EMPTY_CELL && (row == 0 || v > cell(board, row, column))) {
-                    row = i;
-                }
-            }
-            take_cell(board, row, column, player_points);
-            if (line_exhausted(board, N, Row{row})) {
-                break;
-            }
-            const Turn t{board, row, computer_points, player_points};
-            if (keep(t)) {
-                turns.push_back(t);
-            }
-            const ComputerMove move = choose_computer_move(board, N, row, computer_points, player_points);
-            take_cell(board, row, move.column, computer_points);
-            column = move.column;
-            if (move.finisher) {
-                break;
-            }
-        }
+            ++seen;
+            return seen < TURNS_PER_GAME;
+        });
     }
     return turns;
 }
@@ -83,7 +56,7 @@ void run_turns(benchmark::State& state, const std::vector<Turn>& turns)
     size_t k = 0;
     for (auto _ : state) {
         const Turn& t = turns[k];
-        ComputerMove move = choose_computer_move(t.board, N, t.r, t.computer_points, t.player_points);
+        ComputerMove move = choose_computer_move(t.board, N, t.computer_row, t.computer_points, t.player_points);
         benchmark::DoNotOptimize(move);
         k = k + 1 == turns.size() ? 0 : k + 1;
     }

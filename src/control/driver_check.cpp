@@ -1,11 +1,13 @@
 #include "control/driver_check.hpp"
 
+#include <cstddef>
 #include <cstdint>
 
 #include "io/console.hpp"
 #include "io/record.hpp"
 #include "io/record_file.hpp"
 #include "io/terminal.hpp"
+#include "screens/lines.hpp"
 
 namespace {
 
@@ -20,19 +22,20 @@ using ConfigLine = Field<CONFIG_LINE_LENGTH>;
 ConfigLine config_lines[MAX_CONFIG_LINES];
 RecordFile config_file;
 
-[[noreturn]] void refuse_missing_file() {
-    write_list({"Nema datoteke CONFIG.SYS !!!"});
-    write_list({"(nije instaliran driver ANSI.SYS)"});
-    end_program(0);
-}
+constexpr Text MISSING_FILE[] = {"Nema datoteke CONFIG.SYS !!!", "(nije instaliran driver ANSI.SYS)"};
+constexpr Text MISSING_DRIVER[] = {
+    " ",
+    "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!",
+    "U datoteku CONFIG.SYS dopisi :",
+    "DEVICE=C:\\DOS\\ANSI.SYS      ako je  ANSI.SYS na direktoriju DOS, ili",
+    "DEVICE=C:\\ANSI.SYS          ako je ANSI.SYS na ROOT-u",
+    "Zatim resetiraj kompjuter i ponovo pokreni igru !",
+};
 
-[[noreturn]] void refuse_missing_driver() {
-    write_list({" "});
-    write_list({"NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!"});
-    write_list({"U datoteku CONFIG.SYS dopisi :"});
-    write_list({"DEVICE=C:\\DOS\\ANSI.SYS      ako je  ANSI.SYS na direktoriju DOS, ili"});
-    write_list({"DEVICE=C:\\ANSI.SYS          ako je ANSI.SYS na ROOT-u"});
-    write_list({"Zatim resetiraj kompjuter i ponovo pokreni igru !"});
+// A refusal is a normal end.
+template <std::size_t N>
+[[noreturn]] void refuse(const Text (&explanation)[N]) {
+    write_lines(explanation);
     end_program(0);
 }
 
@@ -61,7 +64,7 @@ void check_display_driver() {
     }
     int32_t status = 0;
     if (!open_existing(config_file, "c:\\config.sys", status)) {
-        refuse_missing_file();
+        refuse(MISSING_FILE);
     }
     int32_t line_count = 0;
     while (line_count < MAX_CONFIG_LINES) {
@@ -76,5 +79,5 @@ void check_display_driver() {
             return;
         }
     }
-    refuse_missing_driver();
+    refuse(MISSING_DRIVER);
 }

@@ -11,6 +11,7 @@
 #include "scores/high_scores.hpp"
 #include "screens/board_screen.hpp"
 #include "screens/game_over.hpp"
+#include "screens/lines.hpp"
 #include "screens/move_entry.hpp"
 #include "screens/title_screen.hpp"
 
@@ -32,27 +33,35 @@ int32_t shown_value = 0;
 constexpr Field<8> DEFAULT_NAME = padded<8>("TI");
 constexpr Field<8> BLANK_NAME = padded<8>("");
 
+// Screens of list records, one a line.
+constexpr Text EXIT_SCREEN[] = {
+    ESC "[=3h" ESC "[0m",
+    "Hvala na igri i dovidjenja !",
+    "Special thanks to " ESC "[5mLucija Horat" ESC "[0m !",
+};
+constexpr Text SIZE_MENU[] = {
+    ESC "[=1h" ESC "[36m",
+    "  Izaberi velicinu polja:",
+    " ",
+    " ",
+    " ",
+    "a) 6x6",
+    " ",
+    "  b) 7x7",
+    " ",
+    "    c) 8x8",
+    " ",
+    "      d) 9x9",
+};
+
 [[noreturn]] void exit_screen() {
-    write_list({ESC "[=3h" ESC "[0m"});
-    write_list({"Hvala na igri i dovidjenja !"});
-    write_list({"Special thanks to " ESC "[5mLucija Horat" ESC "[0m !"});
+    write_lines(EXIT_SCREEN);
     end_program(0);
 }
 
 // The size menu; false when the user leaves.
 bool choose_board_size() {
-    write_list({ESC "[=1h" ESC "[36m"});
-    write_list({"  Izaberi velicinu polja:"});
-    write_list({" "});
-    write_list({" "});
-    write_list({" "});
-    write_list({"a) 6x6"});
-    write_list({" "});
-    write_list({"  b) 7x7"});
-    write_list({" "});
-    write_list({"    c) 8x8"});
-    write_list({" "});
-    write_list({"      d) 9x9"});
+    write_lines(SIZE_MENU);
     for (;;) {
         write_record({" ", ESC "[20;3H >>>        " ESC "[20;8H", NO_ADVANCE});
         read_field(2, menu_answer);

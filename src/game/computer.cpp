@@ -4,94 +4,76 @@ namespace {
 
 // Start values of the running searches; every reachable sum lies strictly inside.
 constexpr int32_t LOWEST_SUM = -999;
-constexpr int32_t LOWEST_REPLY = -9999;
 constexpr int32_t HIGHEST_LEAD = 9999;
 
-bool holds_number(const Board& board, int32_t i, int32_t j)
-{
-    return cell(board, i, j) != EMPTY_CELL;
-}
+// One number of the computer's row: its value and its column.
+struct Candidate {
+    int32_t value;
+    int32_t column;
+};
 
-// Whether the player could pick in column j once the computer has taken (r, j); when
-// (r, j) holds a number, false means that number is the last of its column.
-bool has_reply(const Board& board, int32_t n, int32_t r, int32_t j)
-{
-    for (int32_t q = 1; q <= n; ++q) {
-        if (q != r && holds_number(board, q, j)) {
-            return true;
+// Candidates in increasing column order.
+struct Candidates {
+    Candidate items[BOARD_MAX];
+    int32_t count;
+};
+
+// The player's greedy reply once the computer has taken (r, j): the largest number of
+// column j outside row r, the first row on equal values. Row 0: the column has no
+// other number, so the computer's pick ends the game.
+struct Reply {
+    int32_t row;
+    int32_t value;
+};
+
+bool holds_number(const Board& board, int32_t i, int32_t j) { return cell(board, i, j) != EMPTY_CELL; }
+
+// The first row from `from` on where the player could reply in column j once the computer
+// has taken (r, j), or 0: every walk over the player's replies goes through here.
+int32_t next_reply_row(const Board& board, int32_t n, int32_t r, int32_t j, int32_t from) {
+    for (int32_t i = from; i <= n; ++i) {
+        if (i != r && holds_number(board, i, j)) {
+            return i;
         }
     }
-    return false;
+    return 0;
 }
 
-void append(Candidates& list, int32_t value, int32_t column)
-{
-    list.items[list.count] = Candidate{value, column};
+Reply greedy_reply(const Board& board, int32_t n, int32_t r, int32_t j) {
+    Reply reply{0, 0};
+    for (int32_t i = next_reply_row(board, n, r, j, 1); i != 0; i = next_reply_row(board, n, r, j, i + 1)) {
+        if (reply.row == 0 || cell(board, i, j) > reply.value) {
+            reply = Reply{i, cell(board, i, j)};
+        }
+    }
+    return reply;
+}
+
+void append(Candidates& list, const Candidate& candidate) {
+    list.items[list.count] = candidate;
     ++list.count;
 }
 
-}  // namespace
-
-ComputerMove choose_computer_move(const Board& board, const int32_t& n, const int32_t& r, const int32_t& computer_points, const int32_t& player_points)
-{
-    // A number that puts the computer ahead and leaves the player nothing ends the game won.
-    for (int32_t j = 1; j <= n; ++j) {
-        if (!holds_number(board, r, j)) {
-            continue;
-        }
-        const int32_t v = cell(board, r, j);
-        if (computer_points + v > player_points && !has_reply(board, n, r, j)) {
-            return ComputerMove{j, v, true};
-        }
+// No number puts the computer ahead: the default, a forcing move, then a look-ahead over the
+// player's greedy reply and the computer's greedy answer.
+Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, int32_t n, int32_t r,
+                               int32_t computer_points, int32_t player_points) {
+    Reply replies[BOARD_MAX];
+    for (int32_t k = 0; k < catch_up.count; ++k) {
+        replies[k] = greedy_reply(board, n, r, catch_up.items[k].column);
     }
 
-    Candidates lead{};
-    Candidates catch_up{};
-    for (int32_t j = 1; j <= n; ++j) {
-        if (!holds_number(board, r, j)) {
-            continue;
-        }
-        const int32_t v = cell(board, r, j);
-        if (computer_points + v > player_points) {
-            append(lead, v, j);
-        } else {
-            append(catch_up, v, j);
-        }
-    }
-
-    const Candidate chosen = lead.count > 0
-        ? choose_lead_move(lead, computer_points)
-        : choose_catch_up_move(catch_up, board, n, r, computer_points, player_points);
-    return ComputerMove{chosen.column, chosen.value, false};
-}
-
-Candidate choose_lead_move(const Candidates& lead, const int32_t& computer_points)
-{
-    int32_t best = LOWEST_SUM;
-    Candidate choice = lead.items[0];
-    for (int32_t k = 0; k < lead.count; ++k) {
-        const int32_t s = computer_points + lead.items[k].value;
-        if (s > best) {
-            best = s;
-            choice = lead.items[k];
-        }
-    }
-    return choice;
-}
-
-Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, const int32_t& n, const int32_t& r, const int32_t& computer_points, const int32_t& player_points)
-{
     // Stage 1, the default: the largest sum among the candidates that leave the
     // player a reply; on equal sums the later one.
-    int32_t best = LOWEST_SUM;
+    int32_t best_sum = LOWEST_SUM;
     bool have_default = false;
     Candidate fallback = catch_up.items[0];
     Candidate default_choice = catch_up.items[0];
     for (int32_t k = 0; k < catch_up.count; ++k) {
         const Candidate& c = catch_up.items[k];
-        const int32_t s = computer_points + c.value;
-        if (s >= best && has_reply(board, n, r, c.column)) {
-            best = s;
+        const int32_t sum = computer_points + c.value;
+        if (sum >= best_sum && replies[k].row != 0) {
+            best_sum = sum;
             default_choice = c;
             have_default = true;
         }
@@ -107,22 +89,11 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, c
         return fallback;
     }
 
-    // Stage 2, forcing move: whatever the player takes next, the player stays behind.
+    // Stage 2, forcing move: whatever the player takes next, the player stays behind,
+    // which holds when even the greedy reply does.
     for (int32_t k = 0; k < catch_up.count; ++k) {
         const Candidate& c = catch_up.items[k];
-        const int32_t s = computer_points + c.value;
-        bool replies = false;
-        bool forcing = true;
-        for (int32_t q = 1; q <= n; ++q) {
-            if (q == r || !holds_number(board, q, c.column)) {
-                continue;
-            }
-            replies = true;
-            if (player_points + cell(board, q, c.column) >= s) {
-                forcing = false;
-            }
-        }
-        if (replies && forcing) {
+        if (replies[k].row != 0 && player_points + replies[k].value < computer_points + c.value) {
             return c;
         }
     }
@@ -130,43 +101,62 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, c
     // Stage 3, look-ahead: the player's greedy reply, then the computer's greedy answer.
     // Stage 4 is folded in: the smallest lead left to the player, on equal leads the
     // later candidate; the default stands when no candidate gets a lead.
-    int32_t smallest = HIGHEST_LEAD;
+    int32_t smallest_player_lead = HIGHEST_LEAD;
     Candidate choice = default_choice;
     for (int32_t k = 0; k < catch_up.count; ++k) {
         const Candidate& c = catch_up.items[k];
-        const int32_t s = computer_points + c.value;
-        int32_t best_reply = LOWEST_REPLY;
-        int32_t reply_row = 0;
-        for (int32_t q = 1; q <= n; ++q) {
-            if (q == r || !holds_number(board, q, c.column)) {
-                continue;
-            }
-            const int32_t p = player_points + cell(board, q, c.column);
-            if (p > best_reply) {
-                best_reply = p;
-                reply_row = q;
-            }
-        }
-        if (reply_row == 0) {
+        const Reply& reply = replies[k];
+        if (reply.row == 0) {
             continue;
         }
-        // The reply empties column c.column in reply_row; nothing else counts as taken.
-        int32_t lead = HIGHEST_LEAD;
+        const int32_t player_sum = player_points + reply.value;
+        const int32_t computer_sum = computer_points + c.value;
+        // The reply empties column c.column in the reply's row; nothing else counts as taken.
+        int32_t player_lead = HIGHEST_LEAD;
         bool answered = false;
-        for (int32_t p = 1; p <= n; ++p) {
-            if (p == c.column || !holds_number(board, reply_row, p)) {
+        for (int32_t j = 1; j <= n; ++j) {
+            if (j == c.column || !holds_number(board, reply.row, j)) {
                 continue;
             }
-            const int32_t d = best_reply - (s + cell(board, reply_row, p));
-            if (d < lead) {
-                lead = d;
+            const int32_t after_answer = player_sum - (computer_sum + cell(board, reply.row, j));
+            if (after_answer < player_lead) {
+                player_lead = after_answer;
             }
             answered = true;
         }
-        if (answered && lead <= smallest) {
-            smallest = lead;
+        if (answered && player_lead <= smallest_player_lead) {
+            smallest_player_lead = player_lead;
             choice = c;
         }
     }
     return choice;
+}
+
+}  // namespace
+
+ComputerMove choose_computer_move(const Board& board, const int32_t& n, const int32_t& r,
+                                  const int32_t& computer_points, const int32_t& player_points) {
+    // One pass over the row. A number that puts the computer ahead and leaves the player
+    // nothing ends the game won: the first such column is taken at once. Otherwise the
+    // largest number that puts the computer ahead, the first column on equal values.
+    bool have_lead = false;
+    Candidate lead{0, 0};
+    Candidates catch_up{};
+    for (int32_t j = 1; j <= n; ++j) {
+        if (!holds_number(board, r, j)) {
+            continue;
+        }
+        const Candidate c{cell(board, r, j), j};
+        if (computer_points + c.value <= player_points) {
+            append(catch_up, c);
+        } else if (next_reply_row(board, n, r, j, 1) == 0) {
+            return ComputerMove{j, c.value, true};
+        } else if (!have_lead || c.value > lead.value) {
+            lead = c;
+            have_lead = true;
+        }
+    }
+    const Candidate chosen =
+        have_lead ? lead : choose_catch_up_move(catch_up, board, n, r, computer_points, player_points);
+    return ComputerMove{chosen.column, chosen.value, false};
 }

@@ -43,18 +43,16 @@ void put_unfiltered(Text text) {
     output_length += text.length;
 }
 
+// Called only once every buffered byte is taken (a line longer than the whole buffer
+// has its kept part copied already), so the buffer starts over empty.
 void read_more() {
-    if (input_start > 0) {
-        std::memmove(input, input + input_start, static_cast<size_t>(input_end - input_start));
-        input_end -= input_start;
-        input_start = 0;
-    }
-    const int32_t got = system_console_read(input + input_end, INPUT_CAPACITY - input_end);
+    input_start = input_end = 0;
+    const int32_t got = system_console_read(input, INPUT_CAPACITY);
     if (got <= 0) {
         input_ended = true;
         return;
     }
-    input_end += got;
+    input_end = got;
 }
 
 // Copies the next typed line, without its line end, cut to capacity; the rest of the line is dropped.
@@ -79,10 +77,6 @@ int32_t next_line(char* line, int32_t capacity) {
         }
         if (input_ended) {
             return any ? (length < capacity ? length : capacity) : -1;
-        }
-        if (input_end == INPUT_CAPACITY) {
-            // A line longer than the whole buffer: what is kept is already copied.
-            input_start = input_end = 0;
         }
         read_more();
     }

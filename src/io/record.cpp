@@ -1,5 +1,48 @@
 #include "io/record.hpp"
 
+namespace {
+
+void append_copies(Record& record, char byte, int32_t count) {
+    for (int32_t k = 0; k < count && record.length < RECORD_CAPACITY; ++k) {
+        record.bytes[record.length++] = byte;
+    }
+}
+
+bool parse_integer(const char* bytes, int32_t length, int32_t& value) {
+    bool negative = false;
+    bool seen_sign = false;
+    bool seen_digit = false;
+    int64_t magnitude = 0;
+    for (int32_t k = 0; k < length; ++k) {
+        const char c = bytes[k];
+        if (c == ' ' || c == '\t') {
+            continue;
+        }
+        if ((c == '+' || c == '-') && !seen_sign && !seen_digit) {
+            seen_sign = true;
+            negative = c == '-';
+        } else if (c >= '0' && c <= '9') {
+            seen_digit = true;
+            magnitude = magnitude * 10 + (c - '0');
+            if (magnitude > 2147483648LL) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    if (seen_sign && !seen_digit) {
+        return false;
+    }
+    if (!negative && magnitude > 2147483647LL) {
+        return false;
+    }
+    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+}  // namespace
+
 void begin_record(Record& record) {
     record.length = 0;
     record.no_advance = false;
@@ -8,12 +51,6 @@ void begin_record(Record& record) {
 void append_text(Record& record, Text text) {
     for (int32_t k = 0; k < text.length && record.length < RECORD_CAPACITY; ++k) {
         record.bytes[record.length++] = text.bytes[k];
-    }
-}
-
-static void append_copies(Record& record, char byte, int32_t count) {
-    for (int32_t k = 0; k < count && record.length < RECORD_CAPACITY; ++k) {
-        record.bytes[record.length++] = byte;
     }
 }
 
@@ -73,39 +110,6 @@ void take_text(const char* bytes, int32_t length, int32_t w, FieldRef field) {
         const int32_t at = skip + k;
         field.bytes[k] = k < take && at < length ? bytes[at] : ' ';
     }
-}
-
-static bool parse_integer(const char* bytes, int32_t length, int32_t& value) {
-    bool negative = false;
-    bool seen_sign = false;
-    bool seen_digit = false;
-    int64_t magnitude = 0;
-    for (int32_t k = 0; k < length; ++k) {
-        const char c = bytes[k];
-        if (c == ' ' || c == '\t') {
-            continue;
-        }
-        if ((c == '+' || c == '-') && !seen_sign && !seen_digit) {
-            seen_sign = true;
-            negative = c == '-';
-        } else if (c >= '0' && c <= '9') {
-            seen_digit = true;
-            magnitude = magnitude * 10 + (c - '0');
-            if (magnitude > 2147483648LL) {
-                return false;
-            }
-        } else {
-            return false;
-        }
-    }
-    if (seen_sign && !seen_digit) {
-        return false;
-    }
-    if (!negative && magnitude > 2147483647LL) {
-        return false;
-    }
-    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
-    return true;
 }
 
 bool parse_record(const char* bytes, int32_t length, ReadLayout layout) {

@@ -13,17 +13,6 @@ struct Field {
     char bytes[L];
 };
 
-// A constant field, the text padded with blanks to the field's length.
-template <int32_t L, std::size_t N>
-constexpr Field<L> padded(const char (&text)[N]) {
-    static_assert(N - 1 <= static_cast<std::size_t>(L), "text longer than its field");
-    Field<L> field{};
-    for (int32_t k = 0; k < L; ++k) {
-        field.bytes[k] = static_cast<std::size_t>(k) < N - 1 ? text[k] : ' ';
-    }
-    return field;
-}
-
 // A read-only view of a text of any length.
 struct Text {
     const char* bytes;
@@ -34,6 +23,44 @@ struct Text {
     template <int32_t L>
     constexpr Text(const Field<L>& field) : bytes(field.bytes), length(L) {}
 };
+
+// One piece of a constant text: a text as it stands, or a character repeated.
+struct Piece {
+    Text text;
+    int32_t count;
+    char fill;
+    template <std::size_t N>
+    constexpr Piece(const char (&literal)[N]) : text(literal), count(0), fill(' ') {}
+    template <int32_t L>
+    constexpr Piece(const Field<L>& field) : text(field), count(0), fill(' ') {}
+    constexpr Piece(int32_t repeat, char character) : text("", 0), count(repeat), fill(character) {}
+};
+
+constexpr Piece repeated(int32_t count, char character) { return Piece(count, character); }
+
+// The one way to build a constant text: the pieces in order, then blanks up to the
+// field's length L. Pieces longer than the field do not compile.
+template <int32_t L, typename... Pieces>
+consteval Field<L> padded(const Pieces&... pieces) {
+    const Piece list[] = {Piece(pieces)..., Piece(0, ' ')};
+    Field<L> field{};
+    int32_t k = 0;
+    for (const Piece& piece : list) {
+        if (k + piece.count + piece.text.length > L) {
+            throw "text longer than its field";
+        }
+        for (int32_t c = 0; c < piece.count; ++c) {
+            field.bytes[k++] = piece.fill;
+        }
+        for (int32_t c = 0; c < piece.text.length; ++c) {
+            field.bytes[k++] = piece.text.bytes[c];
+        }
+    }
+    for (; k < L; ++k) {
+        field.bytes[k] = ' ';
+    }
+    return field;
+}
 
 // A writable view of a field, for reads.
 struct FieldRef {

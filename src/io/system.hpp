@@ -69,3 +69,9 @@ int32_t system_put_in_place(RecordFile& file, bool& placed);
 void system_abandon(RecordFile& file);
 // Closes what is open of the file (new contents should have been placed or abandoned).
 int32_t system_close(RecordFile& file);
+
+// ---- The user's data directory ----
+
+// Makes the directory and its missing parents, each for its owner only (mode 0700);
+// an existing directory is left as it is. False when one could not be made.
+bool system_make_private_directory(const char* path);

@@ -51,12 +51,14 @@ void update_high_scores(const int32_t& player_points, const int32_t& n, const Fi
     static RecordFile file;
     static ScoreTable table;
     write_list({ESC "[=3h" ESC "[0m"});
-    if (!file_exists(SCORE_FILE_NAME)) {
+    // create_score_file asks for the same path again and finds the same bytes.
+    const Text name = score_file_path();
+    if (!file_exists(name)) {
         create_score_file();
     }
     bool readable = true;
     if (computer_points < player_points) {
-        open_existing(file, SCORE_FILE_NAME);
+        open_existing(file, name);
         readable = load_score_table(file, table);
         if (readable) {
             insert_result(table, player_points, n, player_name);
@@ -65,7 +67,7 @@ void update_high_scores(const int32_t& player_points, const int32_t& n, const Fi
         }
     }
     if (readable) {
-        open_existing(file, SCORE_FILE_NAME);
+        open_existing(file, name);
         const bool whole = show_records(file);
         // Closed before the wait: the open holds the file's lock, and another game's
         // update must not wait for this player's Enter.

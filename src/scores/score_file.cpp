@@ -1,44 +1,48 @@
 #include "scores/score_file.hpp"
 
+#include "build_options.hpp"
+#include "io/data_directory.hpp"
+
 namespace {
 
 // Box characters of code page 437.
-#define HORIZONTAL "\xC4"
-#define DOWN_TEE "\xC2"
-#define UP_TEE "\xC1"
-#define SMILE "\x02"
+constexpr char HORIZONTAL = '\xC4';
+constexpr char DOWN_TEE[] = "\xC2";
+constexpr char UP_TEE[] = "\xC1";
+constexpr char SMILE[] = "\x02";
 
-#define RULE_17 HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL \
-    HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL HORIZONTAL
-#define RULE_18 RULE_17 HORIZONTAL
-#define RULE_19 RULE_18 HORIZONTAL
+// 17, 18, 18 and 19 horizontal lines joined by the tee: the column separators stand on the tees.
+consteval Field<75> rule(const char (&tee)[2]) {
+    return padded<75>(repeated(17, HORIZONTAL), tee, repeated(18, HORIZONTAL), tee, repeated(18, HORIZONTAL), tee,
+                      repeated(19, HORIZONTAL));
+}
 
-constexpr char DEFAULT_TITLE[] = SMILE "                D U K A L O   I   V E N T I R - T O P  8 0               " SMILE;
-constexpr char DEFAULT_HEADINGS[] = "       6 x 6              7 x 7              8 x 8              9 x 9";
-constexpr char DEFAULT_TOP_RULE[] = RULE_17 DOWN_TEE RULE_18 DOWN_TEE RULE_18 DOWN_TEE RULE_19;
-constexpr char CLOSING_RULE[] = RULE_17 UP_TEE RULE_18 UP_TEE RULE_18 UP_TEE RULE_19;
-// The closing rule is always written in its 79-character form.
-constexpr Field<79> CLOSING_RULE_FIELD = padded<79>(CLOSING_RULE);
+constexpr Field<75> DEFAULT_TITLE =
+    padded<75>(SMILE, repeated(16, ' '), "D U K A L O   I   V E N T I R - T O P  8 0", repeated(15, ' '), SMILE);
+constexpr Field<69> DEFAULT_HEADINGS =
+    padded<69>("       6 x 6              7 x 7              8 x 8              9 x 9");
+constexpr Field<75> DEFAULT_TOP_RULE = rule(DOWN_TEE);
+constexpr Field<75> CLOSING_RULE = rule(UP_TEE);
+// A rewrite writes the closing rule in its 79-character form.
+constexpr Field<79> REWRITTEN_CLOSING_RULE = padded<79>(CLOSING_RULE);
 constexpr Field<8> DEFAULT_NAME = padded<8>("    T&K");
 constexpr int32_t DEFAULT_SCORE = -999;
 
-static_assert(sizeof DEFAULT_TITLE - 1 == 75);
-static_assert(sizeof DEFAULT_HEADINGS - 1 == 69);
-static_assert(sizeof DEFAULT_TOP_RULE - 1 == 75 && sizeof CLOSING_RULE - 1 == 75);
-
 // Rank k, a dot, name, blank, score, for each column; " │ " (byte 179) between columns.
 void write_score_row(RecordFile& file, int32_t k, const ScoreEntry (&row)[SCORE_COLUMNS]) {
-    write_file_record(file, {" ", iw(2, k), ".", row[0].name, " ", iw(4, row[0].score), " \xB3 ",  //
-                             iw(2, k), ".", row[1].name, " ", iw(4, row[1].score), " \xB3 ",      //
-                             iw(2, k), ".", row[2].name, " ", iw(4, row[2].score), " \xB3 ",      //
+    write_file_record(file, {" ", iw(2, k), ".", row[0].name, " ", iw(4, row[0].score), " \xB3 ",
+                             iw(2, k), ".", row[1].name, " ", iw(4, row[1].score), " \xB3 ",
+                             iw(2, k), ".", row[2].name, " ", iw(4, row[2].score), " \xB3 ",
                              iw(2, k), ".", row[3].name, " ", iw(4, row[3].score)});
 }
 
 }  // namespace
 
+Text score_file_path() { return SCORES_IN_USER_DATA ? data_file_path(SCORE_FILE_NAME) : SCORE_FILE_NAME; }
+
 void create_score_file() {
     static RecordFile file;
-    create_missing_file(file, SCORE_FILE_NAME);
+    create_missing_file(file, score_file_path());
     write_file_record(file, {" ", DEFAULT_TITLE});
     write_file_record(file, {" "});
     write_file_record(file, {" ", DEFAULT_HEADINGS});
@@ -69,11 +73,11 @@ bool load_score_table(RecordFile& file, ScoreTable& table) {
                                           &table.entries[3][k]};
         const int32_t status = read_record(file,
                                            {read_aw(4, rank_part), read_aw(8, row[0]->name), read_aw(1, blank_part),
-                                            read_iw(4, row[0]->score),  //
+                                            read_iw(4, row[0]->score),
                                             read_aw(6, separator_part), read_aw(8, row[1]->name),
-                                            read_aw(1, blank_part), read_iw(4, row[1]->score),  //
+                                            read_aw(1, blank_part), read_iw(4, row[1]->score),
                                             read_aw(6, separator_part), read_aw(8, row[2]->name),
-                                            read_aw(1, blank_part), read_iw(4, row[2]->score),  //
+                                            read_aw(1, blank_part), read_iw(4, row[2]->score),
                                             read_aw(6, separator_part), read_aw(8, row[3]->name),
                                             read_aw(1, blank_part), read_iw(4, row[3]->score)},
                                            RETURN_END_AND_ERROR);
@@ -95,5 +99,5 @@ void save_score_table(RecordFile& file, const ScoreTable& table) {
                                                table.entries[2][k - 1], table.entries[3][k - 1]};
         write_score_row(file, k, row);
     }
-    write_file_record(file, {" ", CLOSING_RULE_FIELD});
+    write_file_record(file, {" ", REWRITTEN_CLOSING_RULE});
 }

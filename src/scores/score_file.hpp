@@ -26,6 +26,9 @@ struct ScoreTable {
     ScoreEntry entries[SCORE_COLUMNS][SCORE_RANKS];
 };
 
+// Where the table is kept: "d&v.rez" in the current directory for a build from
+// source, in the user's data directory (made when missing) for the installed game.
+Text score_file_path();
 // Writes the 25 default records; the file appears whole. If another game created
 // the file meanwhile, that file is kept.
 void create_score_file();

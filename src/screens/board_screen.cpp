@@ -2,48 +2,60 @@
 
 #include "io/terminal.hpp"
 
+namespace {
+
+// The active line and the mover's side of the header: reverse video, blue on cyan.
+constexpr Text HIGHLIGHT = ESC "[7;46;34m";
+constexpr Text NORMAL = ESC "[0m";
+constexpr Text NOTHING = "";
 // Zero bytes: the console shows each as a blank, which clears the header up to column 39.
-static constexpr Field<15> HEADER_TAIL{};
-static constexpr Field<1> BORDER{{'\xCD'}};
+constexpr Field<15> HEADER_TAIL{};
+constexpr Field<1> BORDER = padded<1>("\xCD");
 // Wipes a gap row, the player view's highlighted segment included.
-static constexpr Field<36> GAP_FILLER = padded<36>("");
+constexpr Field<36> GAP_FILLER = padded<36>("");
 
 // The control blank of every record after the first is what spaces the border characters.
-static void draw_border(const int32_t& n) {
+void draw_border(const int32_t& n) {
     for (int32_t k = 1; k <= 2 * n; ++k) {
-        write_record({" ", aw(1, BORDER), NO_ADVANCE});
+        write_record({" ", BORDER, NO_ADVANCE});
+    }
+}
+
+// One cell of a Board row: three columns after the record's control blank, between the texts.
+void draw_cell(int32_t v, Text before, Text after) {
+    if (v == EMPTY_CELL) {
+        write_record({" ", before, "   ", after, NO_ADVANCE});
+    } else {
+        write_record({" ", before, iw(2, v), " ", after, NO_ADVANCE});
+    }
+}
+
+}  // namespace
+
+void draw_score_header(const Field<8>& player_name, const int32_t& player_points, const int32_t& computer_points,
+                       const Side& side, Text attributes, Text tail) {
+    if (side == Side::PLAYER) {
+        write_record({" ", ESC "[0;0H", attributes, aw(8, player_name), ":", iw(4, player_points), NORMAL, "    JA:",
+                      NORMAL, iw(4, computer_points), tail});
+    } else {
+        write_record({" ", ESC "[0;0H", aw(8, player_name), ":", iw(4, player_points), "    ", attributes, "JA:",
+                      iw(4, computer_points), NORMAL, tail});
     }
 }
 
 void draw_player_view(const Board& board, const int32_t& column, const int32_t& player_points,
                       const int32_t& computer_points, const int32_t& n, const Field<8>& player_name) {
-    write_record({" ", ESC "[0;0H" ESC "[7;46;34m", aw(8, player_name), ":", iw(4, player_points),
-                  ESC "[0m    JA:" ESC "[0m", iw(4, computer_points), aw(15, HEADER_TAIL)});
+    draw_score_header(player_name, player_points, computer_points, Side::PLAYER, HIGHLIGHT, HEADER_TAIL);
     draw_border(n);
     write_list({" "});
     for (int32_t i = 1; i <= n; ++i) {
         for (int32_t j = 1; j <= n; ++j) {
-            const int32_t v = cell(board, i, j);
-            if (v == EMPTY_CELL) {
-                if (j == column) {
-                    write_record({" ", ESC "[7;46;34m   " ESC "[0m", NO_ADVANCE});
-                } else {
-                    write_record({" ", "   ", NO_ADVANCE});
-                }
-            } else if (j == column) {
-                write_record({" ", ESC "[7;46;34m", iw(2, v), " " ESC "[0m", NO_ADVANCE});
-            } else {
-                write_record({" ", iw(2, v), " ", NO_ADVANCE});
-            }
+            draw_cell(cell(board, i, j), j == column ? HIGHLIGHT : NOTHING, j == column ? NORMAL : NOTHING);
         }
         write_list({" "});
         // The gap row carries the column's bar on to the next Board row.
-        for (int32_t k = 1; k <= n; ++k) {
-            if (k == column) {
-                write_record({" ", ESC "[7;46;34m   " ESC "[0m", NO_ADVANCE});
-            } else {
-                write_record({" ", "   ", NO_ADVANCE});
-            }
+        for (int32_t j = 1; j <= n; ++j) {
+            draw_cell(EMPTY_CELL, j == column ? HIGHLIGHT : NOTHING, j == column ? NORMAL : NOTHING);
         }
         write_list({" "});
     }
@@ -53,27 +65,15 @@ void draw_player_view(const Board& board, const int32_t& column, const int32_t& 
 void draw_computer_view(const Board& board, const int32_t& row, const int32_t& player_points,
                         const int32_t& computer_points, const int32_t& n, const Field<8>& player_name) {
     // No reset before the name: the player view drawn before has left normal attributes.
-    write_record({" ", ESC "[0;0H", aw(8, player_name), ":", iw(4, player_points), "    " ESC "[7;46;34mJA:",
-                  iw(4, computer_points), ESC "[0m", aw(15, HEADER_TAIL)});
+    draw_score_header(player_name, player_points, computer_points, Side::COMPUTER, HIGHLIGHT, HEADER_TAIL);
     draw_border(n);
     write_list({" "});
     for (int32_t i = 1; i <= n; ++i) {
         // The active row's highlight stays on between its cells, so the bar has no gaps.
         for (int32_t j = 1; j <= n; ++j) {
-            const int32_t v = cell(board, i, j);
-            if (v == EMPTY_CELL) {
-                if (i == row) {
-                    write_record({" ", ESC "[7;46;34m   ", NO_ADVANCE});
-                } else {
-                    write_record({" ", ESC "[0m   ", NO_ADVANCE});
-                }
-            } else if (i == row) {
-                write_record({" ", ESC "[7;46;34m", iw(2, v), " ", NO_ADVANCE});
-            } else {
-                write_record({" ", ESC "[0m", iw(2, v), " ", NO_ADVANCE});
-            }
+            draw_cell(cell(board, i, j), i == row ? HIGHLIGHT : NORMAL, NOTHING);
         }
-        write_list({ESC "[0m "});
+        write_list({NORMAL, " "});
         write_list({GAP_FILLER});
     }
     draw_border(n);

@@ -6,6 +6,13 @@
 #include "game/board.hpp"
 #include "io/record.hpp"
 
+enum class Side : uint8_t { PLAYER, COMPUTER };
+
+// Row 1: the name and both totals, the side's half of the header in the given attributes,
+// then the tail.
+void draw_score_header(const Field<8>& player_name, const int32_t& player_points, const int32_t& computer_points,
+                       const Side& side, Text attributes, Text tail);
+
 // Highlights the player's side of the header and the active column. Leaves the
 // cursor after the bottom border (row 2N+3, column 4N) with a no-advance record pending.
 void draw_player_view(const Board& board, const int32_t& column, const int32_t& player_points,

@@ -4,7 +4,7 @@
 
 #include "io/record.hpp"
 
-// Draws once from end_seconds for a tie, twice when a side has won; changes nothing else.
+// Advances end_seconds once for a tie, twice when a side has won; changes nothing else.
 // Leaves the cursor at row 24, column 2, with a line advance due before the next record.
 void show_game_over(const Field<8>& player_name, int32_t& end_seconds, const int32_t& computer_points,
                     const int32_t& player_points);

@@ -10,8 +10,6 @@
 
 namespace {
 
-#ifdef DUKALO_COUNT_HOOK
-
 std::map<std::string, long> read_counts(const std::string& path) {
     std::map<std::string, long> counts;
     std::ifstream in(path);
@@ -24,6 +22,9 @@ std::map<std::string, long> read_counts(const std::string& path) {
 }
 
 TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) {
+    if (DUKALO_SANITIZED) {
+        GTEST_SKIP() << "sanitized build: the sanitizers replace the allocator, so there is no count hook";
+    }
     TempDir dir;
     const std::string counts_file = dir.path() + "/counts";
     Options options;
@@ -32,12 +33,11 @@ TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) {
     Play play(options);
     play.start_game("a", "Budget");
     // Alternating picks keep the game varied; the computer's announcements take real seconds.
-    play.play_to_end(6, [](int k) { return k % 2 == 0 ? 0 : 1; });
-    play.session().type("n");
-    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+    play.play_to_end(6, [](int32_t k, const std::vector<int32_t>&) { return static_cast<size_t>(k % 2); });
+    play.answer_replay("n");
     play.session().type("");
-    ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
-    ASSERT_EQ(play.session().wait_exit(), 0);
+    play.expect_exit_screen();
+    ASSERT_FALSE(HasFailure());
 
     const std::map<std::string, long> counts = read_counts(counts_file);
     ASSERT_EQ(counts.count("allocations"), 1u) << "the hook wrote no counts";
@@ -46,7 +46,5 @@ TEST(Budget, WholeGameWithoutHeapAndOneWritePerUpdate) {
     // Title, menu, name, every turn, the result, the table and the exit screen.
     EXPECT_GT(counts.at("updates"), 10);
 }
-
-#endif
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "control/driver_check.hpp"
 #include "harness/capture.hpp"
 #include "harness/files.hpp"
+#include "harness/texts.hpp"
 #include "harness/pty.hpp"
 #include "io/terminal.hpp"
 
@@ -25,20 +26,17 @@ const char* const CONFIG_NAME = "c:\\config.sys";
 // The status a child ends with when the check has returned.
 constexpr int RETURNED = 77;
 
-std::string blanks(size_t count) { return std::string(count, ' '); }
-
-const std::string MISSING_FILE =
-    "Nema datoteke CONFIG.SYS !!!\r\n"
-    "(nije instaliran driver ANSI.SYS)\r\n";
+const std::string MISSING_FILE = joined({"Nema datoteke CONFIG.SYS !!!", "(nije instaliran driver ANSI.SYS)"});
 
 // The first record is one blank: the first record of the run shows it with no advance.
-const std::string MISSING_DRIVER = " \r\n"
-                                   "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!\r\n"
-                                   "U datoteku CONFIG.SYS dopisi :\r\n"
-                                   "DEVICE=C:\\DOS\\ANSI.SYS" + blanks(6) + "ako je" + blanks(2) +
-                                   "ANSI.SYS na direktoriju DOS, ili\r\n"
-                                   "DEVICE=C:\\ANSI.SYS" + blanks(10) + "ako je ANSI.SYS na ROOT-u\r\n"
-                                   "Zatim resetiraj kompjuter i ponovo pokreni igru !\r\n";
+const std::string MISSING_DRIVER = joined({
+    " ",
+    "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!",
+    "U datoteku CONFIG.SYS dopisi :",
+    "DEVICE=C:\\DOS\\ANSI.SYS" + blanks(6) + "ako je" + blanks(2) + "ANSI.SYS na direktoriju DOS, ili",
+    "DEVICE=C:\\ANSI.SYS" + blanks(10) + "ako je ANSI.SYS na ROOT-u",
+    "Zatim resetiraj kompjuter i ponovo pokreni igru !",
+});
 
 struct CheckRun {
     int status;  // RETURNED when the check passed
@@ -160,12 +158,6 @@ TEST_F(DriverCheck, ConfigurationFilesWithoutTerm) {
             break;
         }
     }
-}
-
-TEST_F(DriverCheck, MessagesAsLaidOut) {
-    const std::string second = "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!";
-    EXPECT_EQ(second.size(), 61u);
-    EXPECT_NE(MISSING_DRIVER.find("\r\n" + second + "\r\n"), std::string::npos);
 }
 
 // Only the exact name counts: other spellings of the file are not the configuration file.

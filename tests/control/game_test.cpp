@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <regex>
@@ -13,6 +15,7 @@
 #include "control/play.hpp"
 #include "game/board.hpp"
 #include "game/computer.hpp"
+#include "harness/scripted_game.hpp"
 #include "screens/game_screen.hpp"
 
 namespace {
@@ -21,9 +24,9 @@ const std::string SCORE_FILE = "d&v.rez";
 // The game's clock runs ten times as fast, so an announcement lasts a tenth as long.
 const std::string FAST_CLOCK = "@2026-12-23 10:00:00 x10";
 
-bool file_exists(const std::string& path) {
+bool score_file_in(const TempDir& dir) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0;
+    return stat((dir.path() + "/" + SCORE_FILE).c_str(), &st) == 0;
 }
 
 Options in_dir(const TempDir& dir, const std::string& faketime = "") {
@@ -47,8 +50,7 @@ int board_size_on_screen(const Screen& screen) {
 // Once the move prompt has been reached.
 void quit_at_move_prompt(Play& play) {
     play.session().type("i");
-    ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
-    EXPECT_EQ(play.session().wait_exit(), 0);
+    play.expect_exit_screen();
 }
 
 struct MenuCase {
@@ -89,10 +91,8 @@ TEST(GameRun, IAtTheMenuLeavesWithoutAScoreTable) {
         Play play(in_dir(dir));
         play.answer(TITLE_PAUSE, "");
         play.answer(MENU_PROMPT, line);
-        ASSERT_TRUE(play.session().wait_for_text("Special thanks to")) << play.screen().dump();
-        EXPECT_EQ(play.session().wait_exit(), 0);
-        EXPECT_EQ(play.screen().text(2, 1, 28), "Hvala na igri i dovidjenja !");
-        EXPECT_FALSE(file_exists(dir.path() + "/" + SCORE_FILE));
+        play.expect_exit_screen();
+        EXPECT_FALSE(score_file_in(dir));
     }
 }
 
@@ -117,7 +117,7 @@ TEST(GameRun, NameAsTypedOrTi) {
         ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
         EXPECT_EQ(play.screen().text(1, 1, 9), std::string(c.header) + ":");
         quit_at_move_prompt(play);
-        EXPECT_FALSE(file_exists(dir.path() + "/" + SCORE_FILE));
+        EXPECT_FALSE(score_file_in(dir));
     }
 }
 
@@ -136,14 +136,8 @@ Board board_on_screen(const Play& play, int n) {
 // The seconds whose deal gives this board, or -1.
 int deal_seconds(const Board& board, int32_t n) {
     for (int32_t s = 0; s < 60; ++s) {
-        const Board dealt = dealt_board(n, s, {});
-        bool same = true;
-        for (int i = 1; i <= n && same; ++i) {
-            for (int j = 1; j <= n && same; ++j) {
-                same = cell(dealt, i, j) == cell(board, i, j);
-            }
-        }
-        if (same) {
+        const Board dealt = dealt_board(n, s);
+        if (std::equal(std::begin(dealt.cells), std::end(dealt.cells), std::begin(board.cells))) {
             return s;
         }
     }
@@ -215,7 +209,7 @@ TEST(GameRun, WholeGameFromMenuToExitScreen) {
     EXPECT_EQ(play.screen().text(22, 16, 9), "         ");
     expect_refused(play, std::to_string(taken));
 
-    play.play_to_end(6, [](int) { return 0; });
+    play.play_to_end(6, first_number);
     const Screen& screen = play.screen();
     const std::string headline = screen.text(22, 1, 30);
     const bool known = headline.find("SAM") != std::string::npos || headline.find("TVOJ") != std::string::npos ||
@@ -223,13 +217,11 @@ TEST(GameRun, WholeGameFromMenuToExitScreen) {
                        headline.find("IZJEDNACENO !!!!") != std::string::npos;
     EXPECT_TRUE(known) << screen.dump();
     EXPECT_EQ(screen.text(24, 20, 18), "Jos jednom (d/n) ?");
-    play.session().type("n");
-    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << screen.dump();
+    play.answer_replay("n");
     EXPECT_TRUE(screen.contains("6 x 6")) << screen.dump();
     play.session().type("");
-    ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << screen.dump();
-    EXPECT_EQ(play.session().wait_exit(), 0);
-    EXPECT_TRUE(file_exists(dir.path() + "/" + SCORE_FILE));
+    play.expect_exit_screen();
+    EXPECT_TRUE(score_file_in(dir));
 }
 
 TEST(GameRun, ReplayAnswers) {
@@ -243,19 +235,16 @@ TEST(GameRun, ReplayAnswers) {
         TempDir dir;
         Play play(in_dir(dir, FAST_CLOCK));
         play.start_game("a", "Ana");
-        play.play_to_end(6, [](int k) { return k; });
+        play.play_to_end(6, spread);
         ASSERT_EQ(play.screen().text(24, 20, 18), REPLAY_PROMPT) << play.screen().dump();
-        play.session().type(c.line);
-        // The score table comes after every answer.
-        ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+        play.answer_replay(c.line);
         play.session().type("");
         if (c.again) {
             ASSERT_TRUE(play.reach(TITLE_PAUSE)) << play.screen().dump();
             play.session().type("");
             play.answer(MENU_PROMPT, "i");
         }
-        ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
-        EXPECT_EQ(play.session().wait_exit(), 0);
+        play.expect_exit_screen();
     }
 }
 
@@ -265,17 +254,16 @@ TEST(GameRun, IAtTheMovePromptLeavesAtOnce) {
         Play play(in_dir(dir));
         play.start_game("a", "Ana");
         play.answer(MOVE_PROMPT, line);
-        ASSERT_TRUE(play.session().wait_for_text("Special thanks to")) << play.screen().dump();
-        EXPECT_EQ(play.session().wait_exit(), 0);
+        play.expect_exit_screen();
         EXPECT_EQ(play.session().output().find("Jos jednom"), std::string::npos);
-        EXPECT_FALSE(file_exists(dir.path() + "/" + SCORE_FILE));
+        EXPECT_FALSE(score_file_in(dir));
     }
 }
 
 enum class Goal { COMPUTER_FINISHER, PLAYER_WINS };
 
 struct Steered {
-    std::vector<int> picks;  // indices into the column's numbers, top to bottom; empty: none found
+    std::vector<size_t> picks;  // indices into the column's numbers, top to bottom; empty: none found
     int32_t player_points;
 };
 
@@ -284,37 +272,23 @@ struct Steered {
 Steered steer(int32_t seconds, int32_t n, Goal goal) {
     std::mt19937 rng(12345);
     for (int attempt = 0; attempt < 20000; ++attempt) {
-        Board board = dealt_board(n, seconds, {});
-        int32_t column = 1;
-        int32_t player = 0;
-        int32_t computer = 0;
-        std::vector<int> picks;
-        bool finisher = false;
-        for (;;) {
-            if (line_exhausted(board, n, Column{column})) break;
-            std::vector<int32_t> rows;
-            for (int32_t i = 1; i <= n; ++i) {
-                if (cell(board, i, column) != EMPTY_CELL) rows.push_back(i);
-            }
-            const int index = static_cast<int>(rng() % rows.size());
-            picks.push_back(index);
-            const int32_t row = rows[static_cast<size_t>(index)];
-            take_cell(board, row, column, player);
-            if (line_exhausted(board, n, Row{row})) break;
-            const ComputerMove move = choose_computer_move(board, n, row, computer, player);
-            computer += move.value;
-            cell(board, row, move.column) = EMPTY_CELL;
-            if (move.finisher) {
-                finisher = true;
-                break;
-            }
-            column = move.column;
-        }
-        if ((goal == Goal::COMPUTER_FINISHER && finisher) || (goal == Goal::PLAYER_WINS && player > computer)) {
-            return {picks, player};
+        ScriptedGame game = start_scripted_game(n, seconds);
+        std::vector<size_t> picks;
+        const Ending ending = play_scripted_game(game, [&](int32_t, const std::vector<int32_t>& numbers) {
+            picks.push_back(rng() % numbers.size());
+            return picks.back();
+        });
+        if ((goal == Goal::COMPUTER_FINISHER && ending == Ending::FINISHER) ||
+            (goal == Goal::PLAYER_WINS && game.player_points > game.computer_points)) {
+            return {picks, game.player_points};
         }
     }
     return {{}, 0};
+}
+
+// The policy that replays the picks found.
+PickPolicy replay(const std::vector<size_t>& picks) {
+    return [&picks](int32_t k, const std::vector<int32_t>&) { return picks[static_cast<size_t>(k)]; };
 }
 
 // A 6 x 6 game at its first move prompt whose deal can be steered to the goal. A few
@@ -347,16 +321,15 @@ TEST(GameRun, WonGameEntersTheScoreTable) {
     const std::unique_ptr<Play> game = steered_game(dir, Goal::PLAYER_WINS, won);
     ASSERT_TRUE(game) << "no game that the player can win was dealt";
     Play& play = *game;
-    play.play_to_end(6, [&](int k) { return won.picks[static_cast<size_t>(k)]; });
+    play.play_to_end(6, replay(won.picks));
     EXPECT_TRUE(play.screen().cell(1, 1).blink) << play.screen().dump();  // the player's side
     EXPECT_EQ(play.screen().text(1, 10, 4), i4(won.player_points));
-    play.session().type("n");
-    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+    play.answer_replay("n");
     // Rank 1 of the 6 x 6 column, above the default entries.
     EXPECT_EQ(play.screen().text(5, 1, 19), "  1.Ana      " + i4(won.player_points) + " \xe2\x94\x82") << play.screen().dump();
     EXPECT_EQ(play.screen().text(6, 1, 17), "  2.    T&K  -999");
     play.session().type("");
-    EXPECT_EQ(play.session().wait_exit(), 0);
+    play.expect_exit_screen();
     struct stat st {};
     ASSERT_EQ(stat((dir.path() + "/" + SCORE_FILE).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 1851);  // the rewritten form of the file
@@ -368,10 +341,9 @@ TEST(GameRun, WinningFinisherShowsItsColumnThenTheResult) {
     const std::unique_ptr<Play> game = steered_game(dir, Goal::COMPUTER_FINISHER, steered);
     ASSERT_TRUE(game) << "no game with a finisher was dealt";
     Play& play = *game;
-    const std::vector<int>& picks = steered.picks;
     const size_t before = play.session().output().size();
-    const int played = play.play_to_end(6, [&](int k) { return picks[static_cast<size_t>(k)]; });
-    EXPECT_EQ(played, static_cast<int>(picks.size()));
+    const int played = play.play_to_end(6, replay(steered.picks));
+    EXPECT_EQ(played, static_cast<int>(steered.picks.size()));
     // After the last announcement is wiped: the list record of the row and the column,
     // then the player view from the top left, then the result.
     const std::string output = play.session().output().substr(before);
@@ -385,10 +357,9 @@ TEST(GameRun, WinningFinisherShowsItsColumnThenTheResult) {
     const int column = std::stoi(m[2]);
     EXPECT_EQ(play.active_column(6), column) << play.screen().dump();
     EXPECT_TRUE(play.screen().cell(1, 18).blink) << play.screen().dump();  // the computer won
-    play.session().type("n");
-    ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
+    play.answer_replay("n");
     play.session().type("");
-    EXPECT_EQ(play.session().wait_exit(), 0);
+    play.expect_exit_screen();
 }
 
 struct SignalCase {
@@ -397,23 +368,31 @@ struct SignalCase {
     const char* typed;  // typed instead of sent, when not empty
 };
 
+// In a terminal taller than 25 rows the game keeps to the top 25 through a scroll
+// region, which every way out must give back.
 TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
     const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"SIGTERM", SIGTERM, ""}, {"SIGHUP", SIGHUP, ""}};
-    for (const SignalCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        Play play(in_dir(dir));
-        play.start_game("a", "Ana");
-        ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
-        if (*c.typed != '\0') {
-            play.session().send(c.typed);
-        } else {
-            play.session().signal(c.sig);
+    for (const int rows : {25, 30}) {
+        for (const SignalCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(rows) + " rows");
+            TempDir dir;
+            Options options = in_dir(dir);
+            options.rows = rows;
+            Play play(options);
+            play.start_game("a", "Ana");
+            ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+            if (*c.typed != '\0') {
+                play.session().send(c.typed);
+            } else {
+                play.session().signal(c.sig);
+            }
+            EXPECT_EQ(play.session().wait_exit(), 128 + c.sig);
+            const std::string& out = play.session().output();
+            EXPECT_EQ(out.find("\x1b[1;25r") != std::string::npos, rows > 25);
+            const std::string tail = out.substr(out.rfind(MOVE_PROMPT) + MOVE_PROMPT.size());
+            const char* const restored = rows > 25 ? R"(\x1b\[0m\x1b7\x1b\[r\x1b8\r+\n$)" : R"(\x1b\[0m\r+\n$)";
+            EXPECT_TRUE(std::regex_search(tail, std::regex(restored))) << Play::printable(tail);
         }
-        EXPECT_EQ(play.session().wait_exit(), 128 + c.sig);
-        const std::string& out = play.session().output();
-        const std::string tail = out.substr(out.rfind(MOVE_PROMPT) + MOVE_PROMPT.size());
-        EXPECT_TRUE(std::regex_search(tail, std::regex("\x1b\\[0m(\x1b\\[r)?\r+\n$"))) << Play::printable(tail);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness/pty.hpp"
+#include "harness/scripted_game.hpp"
 
 // The last bytes the program writes before it waits at each prompt; the terminal's
 // output processing turns the program's CR LF into CR CR LF.
@@ -19,7 +20,7 @@ inline const std::string SCORES_PAUSE = "\x1b[1A\x1b[8m\r\r\n";
 
 class Play {
 public:
-    explicit Play(const Options& options) : session_(DUKALO_BINARY, options) {}
+    explicit Play(const Options& options, const std::string& binary = DUKALO_BINARY) : session_(binary, options) {}
 
     Session& session() { return session_; }
     const Screen& screen() const { return session_.screen(); }
@@ -34,6 +35,19 @@ public:
     void answer(const std::string& tail, const std::string& line) {
         ASSERT_TRUE(reach(tail)) << "waiting for " << printable(tail) << "\n" << session_.screen().dump();
         session_.type(line);
+    }
+
+    // At the replay question: the answer, then the score table, which every answer brings.
+    void answer_replay(const std::string& line) {
+        session_.type(line);
+        ASSERT_TRUE(reach(SCORES_PAUSE)) << session_.screen().dump();
+    }
+
+    // With the exit screen due: it comes whole and the program ends normally.
+    void expect_exit_screen() {
+        ASSERT_TRUE(session_.wait_for_text("Special thanks to")) << session_.screen().dump();
+        EXPECT_EQ(session_.wait_exit(), 0);
+        EXPECT_EQ(screen().text(2, 1, 28), "Hvala na igri i dovidjenja !");
     }
 
     // Through the title screen and the menu to the first board, for size letter and name.
@@ -60,8 +74,8 @@ public:
         }
         return std::stoi(text);
     }
-    std::vector<int> column_numbers(int n, int j) const {
-        std::vector<int> numbers;
+    std::vector<int32_t> column_numbers(int n, int j) const {
+        std::vector<int32_t> numbers;
         for (int i = 1; i <= n; ++i) {
             if (cell_value(i, j) != 99) {
                 numbers.push_back(cell_value(i, j));
@@ -70,10 +84,9 @@ public:
         return numbers;
     }
 
-    // Plays until the replay question: at each prompt picks numbers[pick(k)] of the column.
-    // Returns the number of the player's picks.
-    template <typename Pick>
-    int play_to_end(int n, Pick pick) {
+    // Plays until the replay question, the pick policy choosing among the numbers of the
+    // highlighted column. Returns the number of the player's picks.
+    int play_to_end(int n, const PickPolicy& pick) {
         int picks = 0;
         // A move prompt already reached still counts: the program waits there.
         const std::string& out = session_.output();
@@ -90,12 +103,12 @@ public:
                 return picks;
             }
             seen_ = session_.output().size();
-            const std::vector<int> numbers = column_numbers(n, active_column(n));
+            const std::vector<int32_t> numbers = column_numbers(n, active_column(n));
             EXPECT_FALSE(numbers.empty()) << session_.screen().dump();
             if (numbers.empty()) {
                 return picks;
             }
-            const size_t index = static_cast<size_t>(pick(picks)) % numbers.size();
+            const size_t index = pick(picks, numbers) % numbers.size();
             session_.type(std::to_string(numbers[index]));
             ++picks;
         }

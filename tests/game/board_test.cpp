@@ -159,14 +159,14 @@ TEST(FindInColumn, FindsOnlyNumbersOfTheColumn)
     };
     const Case cases[] = {
         {0, 2},           // zero is an ordinary value
-        {-7, 4},
-        {9, 6},
+        {-7, 4},          // a negative value
+        {9, 6},           // the last row of the square
         {4, 0},           // stands elsewhere on the Board
         {5, 0},           // nowhere
         {2, 0},           // row 7 lies outside a 6 x 6 game
         {EMPTY_CELL, 0},  // the quit entry must not match an empty cell
-        {10, 0},
-        {-10, 0},
+        {10, 0},          // outside -9 to 9
+        {-10, 0},         // outside -9 to 9
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

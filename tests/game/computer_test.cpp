@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,8 @@ struct MoveCase {
 
 const std::vector<MoveCase>& move_cases()
 {
+    // A case to a few lines, its numbers on one.
+    // clang-format off
     static const std::vector<MoveCase> cases = {
         // Default 4 (column 4); look-ahead: 2 gives D = 14 - (2 + 6) = 6, 4 gives 13 - (4 - 5) = 14.
         // Counting the reply's own cell as the computer's answer would turn it to 4.
@@ -63,6 +64,10 @@ const std::vector<MoveCase>& move_cases()
         {"lead mode takes the largest lead whatever it hands over", 6, 3, 5, 3,
          {{3, 1, -1}, {2, 1, 2}, {3, 2, 6}, {1, 2, 9}, {5, 2, 8}, {3, 4, -4}},
          2, 6, false},
+        // A start value above these sums would keep the first column, -8.
+        {"lead sums far below zero", 6, 1, -20, -30,
+         {{1, 1, -8}, {2, 1, 4}, {1, 4, -3}, {3, 4, 2}},
+         4, -3, false},
         {"equal leads: the first column", 6, 1, 0, 0,
          {{1, 2, 5}, {2, 2, 1}, {1, 5, 5}, {3, 5, 1}},
          2, 5, false},
@@ -93,6 +98,7 @@ const std::vector<MoveCase>& move_cases()
          {{1, 2, 4}, {1, 3, 7}, {1, 5, 7}, {1, 6, -2}},
          3, 7, false},
     };
+    // clang-format on
     return cases;
 }
 
@@ -126,42 +132,6 @@ TEST(ChooseComputerMove, LargerSizesChooseTheSame)
             EXPECT_EQ(move.finisher, c.finisher);
         }
     }
-}
-
-Candidates list(std::initializer_list<Candidate> items)
-{
-    Candidates candidates{};
-    for (const Candidate& c : items) {
-        candidates.items[candidates.count] = c;
-        ++candidates.count;
-    }
-    return candidates;
-}
-
-TEST(ChooseLeadMove, LargestValueFirstOnEqual)
-{
-    struct Case {
-        Candidates lead;
-        int32_t computer_points;
-        int32_t column;
-    };
-    const Case cases[] = {
-        {list({{5, 2}, {9, 3}, {9, 7}, {1, 8}}), 0, 3},
-        {list({{-3, 1}, {-8, 4}}), -20, 1},  // sums far below zero still replace the start value
-        {list({{-9, 6}}), 100, 6},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.column);
-        EXPECT_EQ(choose_lead_move(c.lead, c.computer_points).column, c.column);
-    }
-}
-
-TEST(ChooseCatchUpMove, WorkedExampleCalledDirectly)
-{
-    const Board board = position({{1, 3, 2}, {1, 4, 4}, {2, 3, 9}, {5, 3, -3}, {2, 4, 1}, {6, 4, 8}, {2, 6, 6}, {6, 1, -5}});
-    const Candidate chosen = choose_catch_up_move(list({{2, 3}, {4, 4}}), board, 6, 1, 0, 5);
-    EXPECT_EQ(chosen.column, 3);
-    EXPECT_EQ(chosen.value, 2);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ std::string faketime_library() {
     return found;
 }
 
-Session::Session(const std::string& binary, const Options& options) {
+Session::Session(const std::string& binary, const Options& options) : screen_(options.rows, 80) {
     // Everything the child needs is built here: after fork it only calls
     // async-signal-safe functions.
     std::vector<std::string> env;
@@ -104,7 +104,7 @@ Session::Session(const std::string& binary, const Options& options) {
     const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
 
     winsize ws{};
-    ws.ws_row = 25;
+    ws.ws_row = static_cast<unsigned short>(options.rows);
     ws.ws_col = 80;
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
@@ -126,14 +126,16 @@ Session::Session(const std::string& binary, const Options& options) {
 }
 
 Session::~Session() {
-    if (!reaped_) {
-        kill(-pid_, SIGKILL);
-        kill(pid_, SIGKILL);
-        int st = 0;
-        while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
-        }
-    }
+    if (!reaped_) kill_child();
     if (master_ >= 0) close(master_);
+}
+
+void Session::kill_child() {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    int st = 0;
+    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
 }
 
 bool Session::read_some(int timeout_ms) {
@@ -235,11 +237,7 @@ int Session::wait_exit(int timeout_ms) {
 }
 
 void Session::reap_now_or_kill() {
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    int st = 0;
-    while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
-    }
+    kill_child();
     while (read_some(0)) {
     }
     reaped_ = true;

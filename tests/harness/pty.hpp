@@ -18,12 +18,13 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> env;     // set, or remove with ENV_UNSET
     std::string faketime;                                     // e.g. "@2026-12-23 10:00:07"
     std::vector<std::string> args;                            // after argv[0]
+    int rows = 25;                                            // of the terminal, 80 columns wide
 };
 
 // Path of libfaketime.so.1, or empty when it is not installed.
 std::string faketime_library();
 
-// One program run in a pseudo-terminal of 25 x 80, its output rendered on a
+// One program run in a pseudo-terminal of 80 columns, its output rendered on a
 // Screen. The line discipline is left as the kernel sets it up (echo,
 // canonical lines, CR to NL on input), so typing behaves as at a console;
 // text typed before the program reads is echoed at once, as on a real one.
@@ -52,6 +53,7 @@ public:
 private:
     bool read_some(int timeout_ms);  // true when bytes arrived
     void reap_now_or_kill();
+    void kill_child();  // and wait for it, so that it leaves no zombie
 
     Screen screen_;
     std::string output_;

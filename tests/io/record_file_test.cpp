@@ -19,16 +19,12 @@
 #include <vector>
 
 #include "harness/files.hpp"
+#include "harness/texts.hpp"
 #include "harness/pty.hpp"
 #include "io/record_file.hpp"
 #include "io/testing.hpp"
 
 namespace {
-
-std::string padded_to(std::string text, size_t length) {
-    text.resize(length, ' ');
-    return text;
-}
 
 // Without root the file permissions apply as they are; as root the child becomes nobody.
 void drop_privileges() {
@@ -132,24 +128,17 @@ TEST_F(RecordFileTest, LayoutConsumingLessStillMovesToTheNextRecord) {
     EXPECT_EQ(text_of(part), "xy");
 }
 
-struct IntegerCase {
-    const char* record;
-    int32_t status;
-    int32_t first;
-    int32_t second;
-};
-
+// The integer-field rule is tabled with the record layouts; here a bad field gives its
+// status, and the record after it is read as usual.
 TEST_F(RecordFileTest, IntegerFields) {
-    // Two fields, I4 then I4; a comma ends a field early and shifts what follows.
-    const std::vector<IntegerCase> cases = {
-        {"   7   8", 0, 7, 8},        {"    ", 0, 0, 0},          {"", 0, 0, 0},
-        {"- 7", 0, -7, 0},            {"  -5-5  ", 0, -5, -5},     {"+12 1 2", 0, 12, 12},
-        {"\t-3\t  4", 0, -3, 4},      {"7x", STATUS_BAD_INTEGER, 0, 0},   {"12ab", STATUS_BAD_INTEGER, 0, 0},
-        {"--1", STATUS_BAD_INTEGER, 0, 0},  {"-", STATUS_BAD_INTEGER, 0, 0},    {"1-  ", STATUS_BAD_INTEGER, 0, 0},
-        {"   1   x", STATUS_BAD_INTEGER, 0, 0},
-        {"1,22  ", 0, 1, 22},         {",9", 0, 0, 9},             {"99999999", 0, 9999, 9999},
+    struct Case {
+        const char* record;
+        int32_t status;
+        int32_t first;
+        int32_t second;
     };
-    for (const IntegerCase& c : cases) {
+    const Case cases[] = {{"   7   8", 0, 7, 8}, {"12ab", STATUS_BAD_INTEGER, 0, 0}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
         put_file("in.txt", std::string(c.record) + "\r\nnext\r\n");
         open_existing(file_, "in.txt");
@@ -161,23 +150,11 @@ TEST_F(RecordFileTest, IntegerFields) {
             EXPECT_EQ(first, c.first);
             EXPECT_EQ(second, c.second);
         }
-        // A bad record is passed over like any other.
         Field<4> next;
         EXPECT_EQ(read_record(file_, {read_aw(4, next)}, RETURN_END_AND_ERROR), 0);
         EXPECT_EQ(text_of(next), "next");
         close_file(file_);
     }
-}
-
-TEST_F(RecordFileTest, IntegerRange) {
-    put_file("in.txt", "2147483647\r\n-2147483648\r\n2147483648\r\n");
-    open_existing(file_, "in.txt");
-    int32_t value = 0;
-    EXPECT_EQ(read_record(file_, {read_iw(11, value)}, RETURN_END_AND_ERROR), 0);
-    EXPECT_EQ(value, INT32_MAX);
-    EXPECT_EQ(read_record(file_, {read_iw(11, value)}, RETURN_END_AND_ERROR), 0);
-    EXPECT_EQ(value, INT32_MIN);
-    EXPECT_EQ(read_record(file_, {read_iw(11, value)}, RETURN_END_AND_ERROR), STATUS_BAD_INTEGER);
 }
 
 TEST_F(RecordFileTest, WrittenRecordsAreTheirBytesThenCrLf) {
@@ -337,13 +314,13 @@ TEST_F(RecordFileDeathTest, ErrorReports) {
             RecordFile file;
             open_existing(file, "nothere.txt");
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6416: OPEN\\(nothere\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6416, "OPEN", "nothere.txt"));
     EXPECT_EXIT(
         {
             RecordFile file;
             create_file(file, "short.txt");
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6415: OPEN\\(short\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6415, "OPEN", "short.txt"));
     EXPECT_EXIT(
         {
             RecordFile file;
@@ -351,7 +328,7 @@ TEST_F(RecordFileDeathTest, ErrorReports) {
             read_record(file, {}, RETURN_NONE);
             read_record(file, {}, RETURN_NONE);
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6501: READ\\(short\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6501, "READ", "short.txt"));
     EXPECT_EXIT(
         {
             RecordFile file;
@@ -359,7 +336,7 @@ TEST_F(RecordFileDeathTest, ErrorReports) {
             open_existing(file, "bad.txt");
             read_record(file, {read_iw(4, value)}, RETURN_END);
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6101: READ\\(bad\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6101, "READ", "bad.txt"));
 }
 
 TEST_F(RecordFileDeathTest, FullDiskEndsTheProgramAndLeavesTheOldFile) {
@@ -383,7 +360,7 @@ TEST_F(RecordFileDeathTest, FullDiskEndsTheProgramAndLeavesTheOldFile) {
                 }
                 close_file(file);
             },
-            ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(f\\.txt\\)\n- [a-z].*\n$");
+            ::testing::ExitedWithCode(1), error_report(6422, "WRITE", "f.txt"));
         EXPECT_EQ(file_bytes("f.txt"), old_contents);
         EXPECT_EQ(directory_names(), std::set<std::string>{"f.txt"});
     }
@@ -396,7 +373,7 @@ TEST_F(RecordFileDeathTest, FullDiskEndsTheProgramAndLeavesTheOldFile) {
                 write_file_record(file, {" record", iw(4, k)});
             }
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(new\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6422, "WRITE", "new.txt"));
 }
 
 TEST_F(RecordFileDeathTest, AccessRefused) {
@@ -420,7 +397,7 @@ TEST_F(RecordFileDeathTest, AccessRefused) {
             RecordFile file;
             open_existing(file, "none.txt");
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6414: OPEN\\(none\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6414, "OPEN", "none.txt"));
     // A read-only file opens for reading; writing it is refused although the
     // directory would allow a file to be put in its place.
     EXPECT_EXIT(
@@ -435,7 +412,7 @@ TEST_F(RecordFileDeathTest, AccessRefused) {
             rewind_file(file);
             write_file_record(file, {" replaced"});
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6421: WRITE\\(ro\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6421, "WRITE", "ro.txt"));
     EXPECT_EQ(file_bytes("ro.txt"), "read only\r\n");
 }
 
@@ -454,7 +431,7 @@ TEST_F(RecordFileDeathTest, DirectoryWithoutRoomForTheNewFile) {
             open_existing(file, "closed/f.txt");
             write_file_record(file, {" new"});
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6421: WRITE\\(closed/f\\.txt\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6421, "WRITE", "closed/f.txt"));
     EXPECT_EQ(file_bytes("closed/f.txt"), "old\r\n");
     ASSERT_EQ(chmod("closed", 0777), 0);
 }

@@ -202,6 +202,23 @@ TEST(ReadField, EveryReadTakesAFreshLine) {
     EXPECT_EQ(field_text(second), "xy");
 }
 
+// Typed lines run across the edges of the keyboard buffer (4096 bytes a read):
+// each read still takes exactly one line, whatever its length.
+TEST(ReadField, LinesAcrossAndBeyondTheInputBuffer) {
+    for (const size_t length : {size_t{4094}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{9000}}) {
+        SCOPED_TRACE(length);
+        Capture capture("12" + std::string(length - 2, 'x') + "\nab\n\ncd\n");
+        Field<2> fields[4];
+        for (Field<2>& field : fields) {
+            read_field(2, field);
+        }
+        EXPECT_EQ(field_text(fields[0]), "12");
+        EXPECT_EQ(field_text(fields[1]), "ab");
+        EXPECT_EQ(field_text(fields[2]), "  ");
+        EXPECT_EQ(field_text(fields[3]), "cd");
+    }
+}
+
 TEST(ReadField, EndOfInputEndsWithTheErrorReport) {
     EXPECT_EXIT(
         {
@@ -296,16 +313,32 @@ TEST_F(Pause, WithoutAnInterpreterTheCommandIsSkipped) {
     EXPECT_EQ(capture.output(), "?\r\n?\r\n");
 }
 
+// The integer-field rule in full; the record-file and score-file tests keep a row or two of it.
 TEST(RecordParse, IntegerFields) {
     struct Case {
         const char* field;
         bool good;
         int32_t value;
     } cases[] = {
-        {"  -5", true, -5}, {"-5  ", true, -5}, {" - 5", true, -5}, {"    ", true, 0}, {"", true, 0},
-        {"\t7\t ", true, 7}, {"+12", true, 12}, {"12ab", false, 0}, {"7x", false, 0}, {"--5", false, 0},
-        {"-", false, 0},     {"5-", false, 0},  {"99999999999", false, 0}, {"2147483647", true, INT32_MAX},
-        {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0},
+        {"  -5", true, -5},
+        {"-5  ", true, -5},
+        {" - 5", true, -5},
+        {"1 2", true, 12},  // blanks count for nothing, between digits too
+        {"    ", true, 0},
+        {"", true, 0},
+        {"\t7\t ", true, 7},
+        {"+12", true, 12},
+        {"12ab", false, 0},
+        {"7x", false, 0},
+        {"x   ", false, 0},
+        {"--5", false, 0},
+        {"-", false, 0},
+        {"  - ", false, 0},
+        {"5-", false, 0},
+        {"99999999999", false, 0},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
     };
     for (const auto& c : cases) {
         int32_t value = 1234;
@@ -314,6 +347,31 @@ TEST(RecordParse, IntegerFields) {
         EXPECT_EQ(good, c.good) << "'" << c.field << "'";
         if (c.good) {
             EXPECT_EQ(value, c.value) << "'" << c.field << "'";
+        }
+    }
+}
+
+// Two I4 fields: each takes its four characters, a comma ends one early, a bad second
+// field makes the record bad.
+TEST(RecordParse, TwoIntegerFields) {
+    struct Case {
+        const char* record;
+        bool good;
+        int32_t first;
+        int32_t second;
+    } cases[] = {
+        {"   7   8", true, 7, 8},  {"  -5-5  ", true, -5, -5}, {"+12 1 2", true, 12, 12}, {"1,22  ", true, 1, 22},
+        {",9", true, 0, 9},        {"99999999", true, 9999, 9999}, {"   1   x", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t first = 111;
+        int32_t second = 222;
+        const std::string text(c.record);
+        const bool good = parse_record(text.data(), int32_t(text.size()), {read_iw(4, first), read_iw(4, second)});
+        EXPECT_EQ(good, c.good) << "'" << c.record << "'";
+        if (c.good) {
+            EXPECT_EQ(first, c.first) << "'" << c.record << "'";
+            EXPECT_EQ(second, c.second) << "'" << c.record << "'";
         }
     }
 }

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "harness/capture.hpp"
 #include "harness/screen.hpp"
+#include "harness/texts.hpp"
 #include "io/record_file.hpp"
 #include "scores/high_scores.hpp"
 #include "scores/score_file.hpp"
@@ -24,22 +26,24 @@ namespace {
 using namespace score_files;
 
 const std::string PROMPT = "\x1b[1;33m Pritisni ENTER...\x1b[1A\x1b[8m";
+// The 80-column mode, then the table in green.
+const std::string TABLE_START = "\x1b[=3h\x1b[0m\r\n\x1b[32m";
 
-Field<8> name_field(const std::string& name) {
-    Field<8> field;
-    const std::string text = padded(name, 8);
-    for (size_t k = 0; k < 8; ++k) {
-        field.bytes[k] = text[k];
+// The first count records of the default file as the table shows them: 77 characters and a blank each.
+std::string shown_records(size_t count) {
+    const std::vector<std::string> records = default_records();
+    std::string shown;
+    for (size_t k = 0; k < count; ++k) {
+        shown += "\r\n" + padded_to(records[k], 77) + " ";
     }
-    return field;
+    return shown;
 }
 
 // One call as the game makes it, Enter typed at the pause; returns the console bytes.
 std::string run_update(int32_t player_points, int32_t n, const std::string& name, int32_t computer_points,
                        ConsoleMode mode = ConsoleMode::RAW) {
     Capture capture("\n", mode);
-    const Field<8> player_name = name_field(name);
-    update_high_scores(player_points, n, player_name, computer_points);
+    update_high_scores(player_points, n, field_of<8>(name), computer_points);
     return capture.output();
 }
 
@@ -47,7 +51,7 @@ std::string run_update(int32_t player_points, int32_t n, const std::string& name
 Table table_with_column(size_t column, const std::vector<int>& scores) {
     Table table = default_table();
     for (size_t k = 0; k < scores.size(); ++k) {
-        table.columns[column][k] = Entry{padded("R" + std::to_string(k + 1), 8), scores[k]};
+        table.columns[column][k] = Entry{padded_to("R" + std::to_string(k + 1), 8), scores[k]};
     }
     return table;
 }
@@ -65,7 +69,7 @@ Table inserted(Table table, size_t column, size_t rank, const std::string& name,
     for (size_t k = 19; k > rank - 1; --k) {
         entries[k] = entries[k - 1];
     }
-    entries[rank - 1] = Entry{padded(name, 8), score};
+    entries[rank - 1] = Entry{padded_to(name, 8), score};
     return table;
 }
 
@@ -118,12 +122,8 @@ TEST_F(HighScoresTest, RankingOfAGame) {
 TEST_F(HighScoresTest, OutputFromStartToEnd) {
     put_file(SCORE_FILE, default_file());
     const std::string output = run_update(1, 6, "ANA", 2);
-    std::string expected = "\x1b[=3h\x1b[0m\r\n\x1b[32m";
-    const std::vector<std::string> records = default_records();
-    for (size_t k = 0; k < 25; ++k) {
-        expected += "\r\n" + padded(records[k], 77) + " ";
-    }
-    expected += "\x1b[24;2H\r\n" + PROMPT + "\r\n\r\n\x1b[0m\x1b[2J";
+    const std::string expected =
+        TABLE_START + shown_records(25) + "\x1b[24;2H\r\n" + PROMPT + "\r\n\r\n\x1b[0m\x1b[2J";
     EXPECT_EQ(output, expected);
 }
 
@@ -131,8 +131,7 @@ TEST_F(HighScoresTest, UnreadableTableOnlyClearsTheScreen) {
     std::vector<std::string> records = default_records();
     records[10].replace(32, 4, "12ab");
     const std::string bad_row = joined(records);
-    const std::string too_short = joined(std::vector<std::string>(records.begin(), records.begin() + 20));
-    for (const std::string& bytes : {bad_row, too_short}) {
+    for (const std::string& bytes : {bad_row, default_file_cut_to(20)}) {
         put_file(SCORE_FILE, bytes);
         // A win would be written: the table is not, and nothing of it is shown.
         EXPECT_EQ(run_update(30, 7, "ANA", 1), "\x1b[=3h\x1b[0m\r\n\x1b[0m\x1b[2J");
@@ -142,43 +141,33 @@ TEST_F(HighScoresTest, UnreadableTableOnlyClearsTheScreen) {
 }
 
 TEST_F(HighScoresTest, ShortFileIsShownWithoutThePause) {
-    const std::vector<std::string> records = default_records();
-    put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + 24)));
+    put_file(SCORE_FILE, default_file_cut_to(24));
     const std::string output = run_update(0, 6, "ANA", 5);
-    std::string expected = "\x1b[=3h\x1b[0m\r\n\x1b[32m";
-    for (size_t k = 0; k < 24; ++k) {
-        expected += "\r\n" + padded(records[k], 77) + " ";
-    }
-    expected += "\r\n\x1b[0m\x1b[2J";
+    const std::string expected = TABLE_START + shown_records(24) + "\r\n\x1b[0m\x1b[2J";
     EXPECT_EQ(output, expected);
 }
 
 TEST_F(HighScoresTest, WinRepairsAFileWithoutItsClosingRule) {
-    const std::vector<std::string> records = default_records();
-    put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + 24)));
+    put_file(SCORE_FILE, default_file_cut_to(24));
     run_update(10, 6, "ANA", 5);
     EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(inserted(default_table(), 0, 1, "ANA", 10)));
 }
 
 // The box characters of code page 437 as a UTF-8 terminal shows them.
 std::string shown(const std::string& cp437) {
+    static const std::map<char, std::string> GLYPHS = {
+        {'\x02', "\u263B"}, {'\xB3', "\u2502"}, {'\xC1', "\u2534"}, {'\xC2', "\u252C"}, {'\xC4', "\u2500"}};
     std::string out;
     for (const char byte : cp437) {
-        switch (static_cast<unsigned char>(byte)) {
-        case 0x02: out += "\u263B"; break;
-        case 0xB3: out += "\u2502"; break;
-        case 0xC1: out += "\u2534"; break;
-        case 0xC2: out += "\u252C"; break;
-        case 0xC4: out += "\u2500"; break;
-        default: out += byte; break;
-        }
+        const auto glyph = GLYPHS.find(byte);
+        out += glyph == GLYPHS.end() ? std::string(1, byte) : glyph->second;
     }
     return out;
 }
 
 TEST_F(HighScoresTest, TableOnTheScreen) {
     Table table = inserted(default_table(), 2, 1, "MARKO", 41);
-    table.title = padded(std::string(78, '=') + "#", 79);  // positions 78 to 80 are past what the screen shows
+    table.title = padded_to(std::string(78, '=') + "#", 79);  // positions 78 to 80 are past what the screen shows
     put_file(SCORE_FILE, rewritten_file(table));
     const std::string output = run_update(3, 6, "ANA", 10, ConsoleMode::UTF8);
     // The screen as it stands at the pause, before the final clear.
@@ -189,7 +178,7 @@ TEST_F(HighScoresTest, TableOnTheScreen) {
     const std::vector<std::string> records = rewritten_records(table);
     for (int row = 1; row <= 24; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(screen.text(row, 1, 78), shown(padded(records[static_cast<size_t>(row - 1)], 77)) + " ");
+        EXPECT_EQ(screen.text(row, 1, 78), shown(padded_to(records[static_cast<size_t>(row - 1)], 77)) + " ");
         for (const int col : {1, 2, 19, 44, 77}) {
             const Cell cell = screen.cell(row, col);
             EXPECT_EQ(cell.fg, 2);
@@ -225,10 +214,9 @@ TEST_F(HighScoresTest, TableOnTheScreen) {
 using HighScoresDeathTest = HighScoresTest;
 
 TEST_F(HighScoresDeathTest, FileEndingBeforeRecordFour) {
-    const std::vector<std::string> records = default_records();
-    put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + 3)));
+    put_file(SCORE_FILE, default_file_cut_to(3));
     EXPECT_EXIT(run_update(30, 7, "ANA", 1), ::testing::ExitedWithCode(1),
-                "^\nrun-time error F6501: READ\\(d&v\\.rez\\)\n- [a-z].*\n$");
+                error_report(6501, "READ", "d&v.rez"));
 }
 
 // A rewrite stopped part-way (here the disk is full) leaves the old table whole.
@@ -243,7 +231,7 @@ TEST_F(HighScoresDeathTest, FailedRewriteKeepsTheOldTable) {
                     limit_file_size(limit);
                     run_update(60, 6, "ANA", 1);
                 },
-                ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(d&v\\.rez\\)\n- [a-z].*\n$");
+                ::testing::ExitedWithCode(1), error_report(6422, "WRITE", "d&v.rez"));
             EXPECT_EQ(file_bytes(SCORE_FILE), before);
             EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
         }
@@ -259,7 +247,7 @@ TEST_F(HighScoresDeathTest, FailedCreationLeavesNoFile) {
             limit_file_size(1000);
             run_update(1, 6, "ANA", 2);
         },
-        ::testing::ExitedWithCode(1), "^\nrun-time error F6422: WRITE\\(d&v\\.rez\\)\n- [a-z].*\n$");
+        ::testing::ExitedWithCode(1), error_report(6422, "WRITE", "d&v.rez"));
     // No half-written default file that would make every later table unreadable.
     EXPECT_TRUE(directory_names().empty());
     run_update(1, 6, "ANA", 2);
@@ -313,7 +301,7 @@ TEST_F(HighScoresTest, GamesFinishingTogetherAllKeepTheirEntries) {
         run_games_together(GAMES);
         Table expected = default_table();
         for (int g = 0; g < GAMES; ++g) {
-            expected.columns[1][static_cast<size_t>(g)] = Entry{padded("G" + std::to_string(GAMES - 1 - g), 8), 100 + GAMES - 1 - g};
+            expected.columns[1][static_cast<size_t>(g)] = Entry{padded_to("G" + std::to_string(GAMES - 1 - g), 8), 100 + GAMES - 1 - g};
         }
         EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
         EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});

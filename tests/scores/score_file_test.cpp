@@ -135,11 +135,11 @@ TEST_F(ScoreFileTest, EditedHeadersSurviveAndTheRestIsRestored) {
     put_file(SCORE_FILE, joined(records));
     rewrite();
     Table expected = default_table();
-    expected.title = padded("MOJI REZULTATI", 79);
+    expected.title = padded_to("MOJI REZULTATI", 79);
     expected.headings = std::string(79, 'h');
     expected.top_rule = std::string(79, ' ');
     EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
-    EXPECT_EQ(file_bytes(SCORE_FILE).substr(0, 82), padded(" MOJI REZULTATI", 80) + "\r\n");
+    EXPECT_EQ(file_bytes(SCORE_FILE).substr(0, 82), padded_to(" MOJI REZULTATI", 80) + "\r\n");
 }
 
 TEST_F(ScoreFileTest, ShortRowsReadAsBlanksAndZeros) {
@@ -175,11 +175,8 @@ struct ScoreFieldCase {
 };
 
 TEST_F(ScoreFileTest, ScoreFields) {
-    const std::vector<ScoreFieldCase> cases = {
-        {"  -5", true, -5},  {"-5  ", true, -5},  {" - 5", true, -5}, {"    ", true, 0},
-        {"+7  ", true, 7},   {"\t 3\t", true, 3}, {"9999", true, 9999}, {"12ab", false, 0},
-        {"--5 ", false, 0},  {"5-  ", false, 0},  {"  - ", false, 0},  {"x   ", false, 0},
-    };
+    // The integer-field rule is tabled with the record layouts; here where the field stands.
+    const std::vector<ScoreFieldCase> cases = {{"  -5", true, -5}, {"12ab", false, 0}};
     for (const ScoreFieldCase& c : cases) {
         for (const size_t row : {4u, 23u}) {  // rank 1 and rank 20
             for (const size_t column : {0u, 3u}) {
@@ -208,9 +205,9 @@ TEST_F(ScoreFileTest, LineEndsOtherThanCrLf) {
         }
     }
     const std::vector<std::string> variants = {
-        lone_lf,
-        crlf.substr(0, crlf.size() - 2),  // the last record has no line end
-        crlf + "\x1a",
+        lone_lf,                           // every record ended by LF alone
+        crlf.substr(0, crlf.size() - 2),   // the last record has no line end
+        crlf + "\x1a",                     // a Ctrl-Z after the last record
         crlf.substr(0, crlf.size() - 78),  // record 25 missing: never read
     };
     for (const std::string& bytes : variants) {
@@ -224,10 +221,9 @@ TEST_F(ScoreFileTest, LineEndsOtherThanCrLf) {
 }
 
 TEST_F(ScoreFileTest, FileEndingBeforeTheLastScoreRowIsUnreadable) {
-    const std::vector<std::string> records = default_records();
     for (const size_t kept : {4u, 5u, 23u}) {
         SCOPED_TRACE(kept);
-        put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + static_cast<long>(kept))));
+        put_file(SCORE_FILE, default_file_cut_to(kept));
         static ScoreTable table;
         EXPECT_FALSE(load(table));
     }
@@ -236,10 +232,9 @@ TEST_F(ScoreFileTest, FileEndingBeforeTheLastScoreRowIsUnreadable) {
 using ScoreFileDeathTest = ScoreFileTest;
 
 TEST_F(ScoreFileDeathTest, FileEndingBeforeRecordFourEndsTheProgram) {
-    const std::vector<std::string> records = default_records();
     for (const size_t kept : {0u, 1u, 3u}) {
         SCOPED_TRACE(kept);
-        put_file(SCORE_FILE, joined(std::vector<std::string>(records.begin(), records.begin() + static_cast<long>(kept))));
+        put_file(SCORE_FILE, default_file_cut_to(kept));
         EXPECT_EXIT(
             {
                 static ScoreTable table;
@@ -247,7 +242,7 @@ TEST_F(ScoreFileDeathTest, FileEndingBeforeRecordFourEndsTheProgram) {
                 open_existing(file, SCORE_FILE_NAME);
                 load_score_table(file, table);
             },
-            ::testing::ExitedWithCode(1), "^\nrun-time error F6501: READ\\(d&v\\.rez\\)\n- [a-z].*\n$");
+            ::testing::ExitedWithCode(1), error_report(6501, "READ", "d&v.rez"));
     }
 }
 
@@ -304,7 +299,7 @@ TEST_F(ScoreFileTest, FuzzedFilesNeverBreakTheReader) {
     Table varied = default_table();
     for (size_t c = 0; c < 4; ++c) {
         for (size_t k = 0; k < 20; ++k) {
-            varied.columns[c][k] = Entry{padded("P" + std::to_string(c * 20 + k), 8), 300 - static_cast<int>(k * 31)};
+            varied.columns[c][k] = Entry{padded_to("P" + std::to_string(c * 20 + k), 8), 300 - static_cast<int>(k * 31)};
         }
     }
     const std::vector<std::string> seeds = {default_file(), rewritten_file(varied)};

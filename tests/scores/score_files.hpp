@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness/files.hpp"
+#include "harness/texts.hpp"
 #include "harness/pty.hpp"
 
 namespace score_files {
@@ -35,11 +36,6 @@ struct Table {
     std::string top_rule;
 };
 
-inline std::string padded(std::string text, size_t length) {
-    text.resize(length, ' ');
-    return text;
-}
-
 // 17, 18, 18 and 19 horizontal lines (byte 196) joined by the given tee.
 inline std::string rule(char tee) {
     const char line = '\xC4';
@@ -54,19 +50,11 @@ inline const std::string DEFAULT_TITLE =
 inline const std::string DEFAULT_HEADINGS = "       6 x 6              7 x 7              8 x 8              9 x 9";
 inline const std::string DEFAULT_NAME = "    T&K ";
 
-inline std::string right_justified(int width, int value) {
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) > width) {
-        return std::string(static_cast<size_t>(width), '*');
-    }
-    return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits;
-}
-
 inline std::string score_row(int k, const Table& table) {
     std::string row = " ";
     for (int c = 0; c < 4; ++c) {
         const Entry& entry = table.columns[static_cast<size_t>(c)][static_cast<size_t>(k - 1)];
-        row += right_justified(2, k) + "." + padded(entry.name, 8) + " " + right_justified(4, entry.score);
+        row += i2(k) + "." + padded_to(entry.name, 8) + " " + i4(entry.score);
         if (c < 3) {
             row += " \xB3 ";
         }
@@ -79,18 +67,10 @@ inline Table default_table() {
     for (Column& column : table.columns) {
         column.fill(Entry{DEFAULT_NAME, -999});
     }
-    table.title = padded(DEFAULT_TITLE, 79);
-    table.headings = padded(DEFAULT_HEADINGS, 79);
-    table.top_rule = padded(TOP_RULE, 79);
+    table.title = padded_to(DEFAULT_TITLE, 79);
+    table.headings = padded_to(DEFAULT_HEADINGS, 79);
+    table.top_rule = padded_to(TOP_RULE, 79);
     return table;
-}
-
-inline std::string joined(const std::vector<std::string>& records, const std::string& line_end = "\r\n") {
-    std::string bytes;
-    for (const std::string& record : records) {
-        bytes += record + line_end;
-    }
-    return bytes;
 }
 
 // The records of the file as first created.
@@ -106,14 +86,20 @@ inline std::vector<std::string> default_records() {
 
 inline std::string default_file() { return joined(default_records()); }
 
+// The first count records of the default file: a file that ends early.
+inline std::string default_file_cut_to(size_t count) {
+    const std::vector<std::string> records = default_records();
+    return joined(std::vector<std::string>(records.begin(), records.begin() + static_cast<long>(count)));
+}
+
 // The records of the file as every rewrite leaves it.
 inline std::vector<std::string> rewritten_records(const Table& table) {
-    std::vector<std::string> records = {" " + padded(table.title, 79), " ", " " + padded(table.headings, 79),
-                                        " " + padded(table.top_rule, 79)};
+    std::vector<std::string> records = {" " + padded_to(table.title, 79), " ", " " + padded_to(table.headings, 79),
+                                        " " + padded_to(table.top_rule, 79)};
     for (int k = 1; k <= 20; ++k) {
         records.push_back(score_row(k, table));
     }
-    records.push_back(" " + padded(CLOSING_RULE, 79));
+    records.push_back(" " + padded_to(CLOSING_RULE, 79));
     return records;
 }
 

@@ -29,7 +29,7 @@ const ViewCase VIEW_CASES[] = {
     {9, 33, 4, {{4, 4}, {2, 4}, {4, 7}}},
 };
 
-const Field<8> NAME = name8("ANA");
+const Field<8> NAME = field_of<8>("ANA");
 constexpr int32_t PLAYER_POINTS = 12;
 constexpr int32_t COMPUTER_POINTS = -7;
 const std::string HEADER_TEXT = "ANA     :  12    JA:  -7" + std::string(15, ' ');
@@ -39,13 +39,7 @@ std::string label(const ViewCase& k) { return "N=" + std::to_string(k.n) + " lin
 void expect_header(const Screen& s, int first_bar, int last_bar) {
     EXPECT_EQ(s.text(1, 1, 39), HEADER_TEXT);
     EXPECT_EQ(s.cell(1, 40).text, MARK) << "the header ends at column 39";
-    for (int col = 1; col <= 39; ++col) {
-        const bool bar = col >= first_bar && col <= last_bar;
-        EXPECT_EQ(is_bar(s.cell(1, col)), bar) << "header column " << col;
-        if (!bar) {
-            EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
-        }
-    }
+    expect_bar(s, 1, 1, 39, first_bar, last_bar);
 }
 
 // Row 2 and row 2N+3: ═ in the odd columns up to 4N-1; only the top one has the two trailing
@@ -104,13 +98,7 @@ TEST(BoardScreen, PlayerViewShowsTheBoardWithTheActiveColumnAsOneBar) {
                 // Both row kinds end with two blanks in columns 4N and 4N+1.
                 EXPECT_EQ(s.text(row, 4 * k.n, 2), "  ") << "row " << row;
                 EXPECT_EQ(s.cell(row, 4 * k.n + 2).text, MARK) << "row " << row;
-                for (int col = 1; col <= 4 * k.n + 1; ++col) {
-                    const bool bar = col >= first && col <= last;
-                    EXPECT_EQ(is_bar(s.cell(row, col)), bar) << "row " << row << " col " << col;
-                    if (!bar) {
-                        EXPECT_TRUE(is_plain(s.cell(row, col))) << "row " << row << " col " << col;
-                    }
-                }
+                expect_bar(s, row, 1, 4 * k.n + 1, first, last);
             }
         }
         expect_border(s, 2 * k.n + 3, k.n, false);
@@ -137,21 +125,13 @@ TEST(BoardScreen, ComputerViewShowsTheActiveRowAsOneBarAndWipesThePlayersBar) {
             const int row = 2 * i + 1;
             expect_cells(s, board, k.n, i);
             // Columns 1 to 4N in the row's attributes, then the reset and a normal blank.
-            for (int col = 1; col <= 4 * k.n; ++col) {
-                EXPECT_EQ(is_bar(s.cell(row, col)), i == k.line) << "row " << row << " col " << col;
-                if (i != k.line) {
-                    EXPECT_TRUE(is_plain(s.cell(row, col))) << "row " << row << " col " << col;
-                }
-            }
+            expect_bar(s, row, 1, 4 * k.n + 1, 1, i == k.line ? 4 * k.n : 0);
             EXPECT_EQ(s.cell(row, 4 * k.n + 1).text, " ");
-            EXPECT_TRUE(is_plain(s.cell(row, 4 * k.n + 1))) << "row " << row;
             EXPECT_EQ(s.cell(row, 4 * k.n + 2).text, MARK) << "row " << row;
 
             const int gap = 2 * i + 2;
-            EXPECT_EQ(s.text(gap, 1, 36), std::string(36, ' ')) << "gap row " << gap;
-            for (int col = 1; col <= 36; ++col) {
-                EXPECT_TRUE(is_plain(s.cell(gap, col))) << "gap row " << gap << " col " << col;
-            }
+            EXPECT_EQ(s.text(gap, 1, 36), blanks(36)) << "gap row " << gap;
+            expect_bar(s, gap, 1, 36, 1, 0);
             EXPECT_EQ(s.cell(gap, 38).text, MARK) << "gap row " << gap;
         }
         // The player view's bottom border, redrawn, keeps the blank the header record left after it.
@@ -161,7 +141,7 @@ TEST(BoardScreen, ComputerViewShowsTheActiveRowAsOneBarAndWipesThePlayersBar) {
 }
 
 TEST(BoardScreen, HeaderTailGoesOutAsZeroBytes) {
-    const Board board = dealt_board(6, 17, {});
+    const Board board = dealt_board(6, 17);
     for (int view = 0; view < 2; ++view) {
         Capture capture("", ConsoleMode::RAW);
         if (view == 0) {
@@ -176,7 +156,7 @@ TEST(BoardScreen, HeaderTailGoesOutAsZeroBytes) {
 }
 
 TEST(BoardScreen, ViewStartsAtTheTopLeftWhereverTheCursorWas) {
-    const Board board = dealt_board(6, 42, {});
+    const Board board = dealt_board(6, 42);
     Screen s(25, 80);
     cover_with_marks(s);
     Capture capture;

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int32_t N = 6;  // the bottom border on row 15, rows 16 to 25 free
-const Field<8> NAME = name8("ANA");
+const Field<8> NAME = field_of<8>("ANA");
 
 enum class Outcome { COMPUTER_WINS, PLAYER_WINS, TIE };
 
@@ -24,12 +24,6 @@ const char* const COMPUTER_REMARKS[] = {"(Normalno, pametniji sam !)", "(Naravno
                                         "(Ma nemas pojma !!!)"};
 const char* const PLAYER_HEADLINES[] = {"IZGUBIO SAM !!!", "TVOJA POBJEDA  !?!", "POBJEDA JE TVOJA !!!"};
 const char* const PLAYER_REMARKS[] = {"(Cista slucajnost !)", "(Imas srece !)", "(Svaka cast !!!)"};
-
-std::string slot(const char* text, size_t width) {
-    std::string s(text);
-    s.resize(width, ' ');
-    return s;
-}
 
 // The final board as the game loop leaves it, then the game-over screen.
 void draw_game_over(Screen& s, int32_t& end_seconds, int32_t computer_points, int32_t player_points) {
@@ -43,6 +37,18 @@ void draw_game_over(Screen& s, int32_t& end_seconds, int32_t computer_points, in
 
 bool is_bright_red(const Cell& c) { return c.bold && c.fg == 1 && !c.blink && !c.reverse && c.bg == -1; }
 bool is_yellow(const Cell& c) { return !c.bold && c.fg == 3 && !c.blink && !c.reverse && c.bg == -1; }
+
+// A winner's layout from seed 0: the blinking side of the header, the first headline and
+// remark, and the remark's width.
+struct WinLayout {
+    int blink_first;
+    int blink_last;
+    const char* headline;
+    const char* remark;
+    size_t remark_width;
+};
+const WinLayout COMPUTER_WON = {18, 24, COMPUTER_HEADLINES[0], COMPUTER_REMARKS[0], 30};
+const WinLayout PLAYER_WON = {1, 13, PLAYER_HEADLINES[0], PLAYER_REMARKS[0], 20};
 
 struct OutcomeCase {
     int32_t computer_points;
@@ -76,67 +82,31 @@ TEST(GameOver, ThreeLayoutsFromEndSecondsZero) {
         EXPECT_TRUE(terminal_state().wrote_since_read);
         EXPECT_FALSE(terminal_state().no_advance_pending);
 
-        // Seed 0 gives the states 2933 and then 4126: k1 = 1 and k2 = 1.
-        switch (k.outcome) {
-        case Outcome::COMPUTER_WINS:
-            EXPECT_EQ(end_seconds, 4126);
-            for (int col = 1; col <= 24; ++col) {
-                const bool blinking = col >= 18;
-                EXPECT_EQ(is_blinking_bar(s.cell(1, col)), blinking) << "header column " << col;
-                if (!blinking) {
-                    EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
-                }
-            }
-            EXPECT_EQ(s.text(22, 1, 31), slot("POBJEDIO SAM !!!", 30) + "x");
-            EXPECT_EQ(s.text(23, 1, 31), slot("(Normalno, pametniji sam !)", 30) + "x");
-            for (int col = 1; col <= 30; ++col) {
-                EXPECT_TRUE(is_bright_red(s.cell(22, col))) << "headline column " << col;
-                EXPECT_TRUE(is_yellow(s.cell(23, col))) << "remark column " << col;
-            }
-            EXPECT_TRUE(is_plain(s.cell(24, 1)));
-            break;
-        case Outcome::PLAYER_WINS:
-            EXPECT_EQ(end_seconds, 4126);
-            for (int col = 1; col <= 24; ++col) {
-                const bool blinking = col <= 13;
-                EXPECT_EQ(is_blinking_bar(s.cell(1, col)), blinking) << "header column " << col;
-                if (!blinking) {
-                    EXPECT_TRUE(is_plain(s.cell(1, col))) << "header column " << col;
-                }
-            }
-            EXPECT_EQ(s.text(22, 1, 31), slot("IZGUBIO SAM !!!", 30) + "x");
-            EXPECT_EQ(s.text(23, 1, 21), "(Cista slucajnost !)x");
-            for (int col = 1; col <= 30; ++col) {
-                EXPECT_TRUE(is_bright_red(s.cell(22, col))) << "headline column " << col;
-            }
-            for (int col = 1; col <= 20; ++col) {
-                EXPECT_TRUE(is_yellow(s.cell(23, col))) << "remark column " << col;
-            }
-            EXPECT_TRUE(is_plain(s.cell(24, 1)));
-            break;
-        case Outcome::TIE:
-            EXPECT_EQ(end_seconds, 2933) << "a tie draws once";
+        // Seed 0 gives the states 2933 and then 4126: the first headline and the first remark.
+        if (k.outcome == Outcome::TIE) {
+            EXPECT_EQ(end_seconds, 2933) << "a tie advances the seed once";
             // The header is not rewritten: the player view's reverse bar stays.
-            for (int col = 1; col <= 24; ++col) {
-                EXPECT_EQ(is_bar(s.cell(1, col)), col <= 13) << "header column " << col;
-                EXPECT_FALSE(s.cell(1, col).blink) << "header column " << col;
-            }
+            expect_bar(s, 1, 1, 24, 1, 13);
             EXPECT_EQ(s.text(22, 1, 17), "IZJEDNACENO !!!!x");
             EXPECT_EQ(s.text(23, 1, 25), " " + std::string(23, '*') + "x");
-            for (int col = 1; col <= 16; ++col) {
-                EXPECT_TRUE(is_bright_red(s.cell(22, col))) << "tie text column " << col;
-            }
-            for (int col = 1; col <= 24; ++col) {
-                EXPECT_TRUE(is_yellow(s.cell(23, col))) << "tie rule column " << col;
-            }
+            expect_bar(s, 22, 1, 16, 1, 16, is_bright_red);
+            expect_bar(s, 23, 1, 24, 1, 24, is_yellow);
             EXPECT_EQ(s.cell(24, 1).fg, 7) << "the tie rule ends in white";
-            break;
+        } else {
+            const WinLayout& win = k.outcome == Outcome::COMPUTER_WINS ? COMPUTER_WON : PLAYER_WON;
+            EXPECT_EQ(end_seconds, 4126);
+            expect_bar(s, 1, 1, 24, win.blink_first, win.blink_last, is_blinking_bar);
+            EXPECT_EQ(s.text(22, 1, 31), padded_to(win.headline, 30) + "x");
+            EXPECT_EQ(s.text(23, 1, static_cast<int>(win.remark_width) + 1), padded_to(win.remark, win.remark_width) + "x");
+            expect_bar(s, 22, 1, 30, 1, 30, is_bright_red);
+            expect_bar(s, 23, 1, static_cast<int>(win.remark_width), 1, static_cast<int>(win.remark_width), is_yellow);
+            EXPECT_TRUE(is_plain(s.cell(24, 1)));
         }
     }
 }
 
-// Every second of the clock as end_seconds: the two draws pick the headline and the remark.
-TEST(GameOver, DrawsPickHeadlineAndRemarkFromTheirTables) {
+// Every second of the clock as end_seconds: the two random choices pick the headline and the remark.
+TEST(GameOver, RandomChoicesPickHeadlineAndRemarkFromTheirTables) {
     std::set<int32_t> seen_k1;
     std::set<int32_t> seen_k2;
     for (int32_t seconds = 0; seconds < 60; ++seconds) {
@@ -151,15 +121,15 @@ TEST(GameOver, DrawsPickHeadlineAndRemarkFromTheirTables) {
         int32_t seed = seconds;
         draw_game_over(computer_won, seed, 9, 3);
         EXPECT_EQ(seed, expected_seed);
-        EXPECT_EQ(computer_won.text(22, 1, 30), slot(COMPUTER_HEADLINES[k1 - 1], 30));
-        EXPECT_EQ(computer_won.text(23, 1, 30), slot(COMPUTER_REMARKS[k2 - 1], 30));
+        EXPECT_EQ(computer_won.text(22, 1, 30), padded_to(COMPUTER_HEADLINES[k1 - 1], 30));
+        EXPECT_EQ(computer_won.text(23, 1, 30), padded_to(COMPUTER_REMARKS[k2 - 1], 30));
 
         Screen player_won(25, 80);
         seed = seconds;
         draw_game_over(player_won, seed, 3, 9);
         EXPECT_EQ(seed, expected_seed);
-        EXPECT_EQ(player_won.text(22, 1, 30), slot(PLAYER_HEADLINES[k1 - 1], 30));
-        EXPECT_EQ(player_won.text(23, 1, 21), slot(PLAYER_REMARKS[k2 - 1], 20) + "x");
+        EXPECT_EQ(player_won.text(22, 1, 30), padded_to(PLAYER_HEADLINES[k1 - 1], 30));
+        EXPECT_EQ(player_won.text(23, 1, 21), padded_to(PLAYER_REMARKS[k2 - 1], 20) + "x");
     }
     EXPECT_EQ(seen_k1.size(), 3u);
     EXPECT_EQ(seen_k2.size(), 3u);

@@ -1,14 +1,17 @@
 #pragma once
 // What the game-screen tests share: a screen covered with marks, so that every
 // cell a record writes (blanks included) shows, and the attribute sets the game uses.
+#include <gtest/gtest.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/board.hpp"
+#include "harness/scripted_game.hpp"
 #include "harness/screen.hpp"
+#include "harness/texts.hpp"
 #include "io/record.hpp"
 
 inline const std::string BORDER_GLYPH = "\xe2\x95\x90";  // ═ (code page 437 byte 205)
@@ -29,29 +32,15 @@ inline bool is_bar(const Cell& c) { return c.reverse && c.bg == 6 && c.fg == 4 &
 inline bool is_blinking_bar(const Cell& c) { return c.blink && c.bg == 6 && c.fg == 4 && !c.reverse && !c.bold; }
 inline bool is_plain(const Cell& c) { return !c.reverse && !c.blink && !c.bold && c.bg == -1 && c.fg == -1; }
 
-// A number as an I2 or I4 edit shows it.
-inline std::string iw_text(int32_t w, int32_t v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%*d", static_cast<int>(w), static_cast<int>(v));
-    return text;
-}
-inline std::string i2(int32_t v) { return iw_text(2, v); }
-inline std::string i4(int32_t v) { return iw_text(4, v); }
-
-inline Field<8> name8(const char* text) {
-    Field<8> field;
-    std::string s(text);
-    s.resize(8, ' ');
-    for (int k = 0; k < 8; ++k) field.bytes[k] = s[static_cast<size_t>(k)];
-    return field;
-}
-
-// A dealt board with some cells taken, as in a game under way.
-inline Board dealt_board(int32_t n, int32_t seed, const std::vector<std::pair<int32_t, int32_t>>& taken) {
-    Board board{};
-    for (int32_t& c : board.cells) c = EMPTY_CELL;
-    deal_board(board, n, seed);
-    int32_t total = 0;
-    for (const auto& [i, j] : taken) take_cell(board, i, j, total);
-    return board;
+// Columns first to last of a row: those from bar_first to bar_last in the attributes that
+// in_bar accepts, the others plain. An empty range (bar_first > bar_last) wants all plain.
+inline void expect_bar(const Screen& s, int row, int first, int last, int bar_first, int bar_last,
+                       bool (*in_bar)(const Cell&) = is_bar) {
+    for (int col = first; col <= last; ++col) {
+        const bool bar = col >= bar_first && col <= bar_last;
+        EXPECT_EQ(in_bar(s.cell(row, col)), bar) << "row " << row << " col " << col;
+        if (!bar) {
+            EXPECT_TRUE(is_plain(s.cell(row, col))) << "row " << row << " col " << col;
+        }
+    }
 }

@@ -93,11 +93,11 @@ TEST(MoveEntry, EndOfInputEndsTheProgramInsteadOfAskingForEver) {
 TEST(MoveEntry, PromptAfterThePlayerViewStandsOnRow22) {
     for (const int32_t n : {6, 9}) {
         SCOPED_TRACE("N=" + std::to_string(n));
-        const Board board = dealt_board(n, 11, {});
+        const Board board = dealt_board(n, 11);
         Screen s(25, 80);
         cover_with_marks(s);
         Capture capture("5\n");
-        draw_player_view(board, 1, 0, 0, n, name8("ANA"));
+        draw_player_view(board, 1, 0, 0, n, field_of<8>("ANA"));
         int32_t entry = 0;
         enter_move(entry);
         s.feed(capture.output());
@@ -114,12 +114,12 @@ TEST(MoveEntry, PromptAfterThePlayerViewStandsOnRow22) {
 
 TEST(Announcement, BrightRedOnRow22ThenWiped) {
     const int32_t n = 6;
-    const Board board = dealt_board(n, 11, {});
+    const Board board = dealt_board(n, 11);
     Screen s(25, 80);
     cover_with_marks(s);
     Capture capture;
-    draw_player_view(board, 1, 0, 0, n, name8("ANA"));
-    draw_computer_view(board, 3, 0, 0, n, name8("ANA"));
+    draw_player_view(board, 1, 0, 0, n, field_of<8>("ANA"));
+    draw_computer_view(board, 3, 0, 0, n, field_of<8>("ANA"));
     announce_pick(-7);
     const std::string out = capture.output();
 

@@ -7,6 +7,7 @@
 #include "harness/capture.hpp"
 #include "harness/pty.hpp"
 #include "harness/screen.hpp"
+#include "harness/texts.hpp"
 #include "io/terminal.hpp"
 #include "screens/title_screen.hpp"
 
@@ -14,8 +15,6 @@ namespace {
 
 const std::string E = "\x1b";
 const std::string HEART_UTF8 = "\xe2\x99\xa5";
-
-std::string blanks(size_t count) { return std::string(count, ' '); }
 
 std::string repeated(const std::string& glyph, size_t count) {
     std::string text;
@@ -25,38 +24,33 @@ std::string repeated(const std::string& glyph, size_t count) {
 
 std::string padded_row(const std::string& text, size_t visible) { return text + blanks(80 - visible); }
 
-// The 23 list items as the layout gives them, with their lengths.
-struct Item {
-    std::string text;
-    size_t length;
-};
-
-std::vector<Item> title_items() {
+// The 23 list items as the layout gives them.
+std::vector<std::string> title_items() {
     const std::string hearts(78, '\x03');
     return {
-        {E + "[1;31m", 7},
-        {hearts, 78},
-        {E + "[0m" + blanks(24) + E + "[33mD U K A L O" + E + "[36m   I   " + E + "[32mV E N T I R" + blanks(15), 87},
-        {blanks(2) + E + "[32mORIGINALNA IDEJA: Tomas Brekal" + blanks(40), 77},
-        {blanks(2) + E + "[36mMODIFIKACIJE & PROGRAM: Bertino Vucak - BEVU    (QX TRANDOL 77)" + E + "[0m", 74},
-        {blanks(2) + E + "[33mT" + E + "[36m&" + E + "[33mK" + E + "[0m", 24},
-        {blanks(77), 77},
-        {blanks(77), 77},
-        {blanks(11) + "Ovo je simulacija igre \"DUKALO I VENTIR\" (autora Tomasa Brekala)," + blanks(1), 77},
-        {blanks(2) + "poznate iz KOLOR VIDRAN SHOW-a. Pravila igre su vrlo jednostavna:" + blanks(10), 77},
-        {blanks(77), 77},
-        {E + "[1;31m     Cilj igre je IMATI VISE BODOVA NEGO PROTIVNIK (PC = ja). Bodovi se", 78},
-        {blanks(2) + "dobivaju pribrajanjem (ili oduzimanjem) trenutne vrijednosti bodova i broja", 77},
-        {blanks(2) + "iz aktivnog stupca (retka). Prvi ste Vi na potezu. Odabirete broj u aktiv-" + blanks(1), 77},
-        {blanks(2) + "nom stupcu, a taj broj se pribraja Vasim bodovima (ili oduzima ako je nega-", 77},
-        {blanks(2) + "tivan), te zatim aktivan postaje redak koji prolazi tim odabranim brojem i" + blanks(2), 78},
-        {blanks(2) + "broj se brise iz tablice. Tada PC bira broj iz (sad aktivnog) retka,pa tako", 77},
-        {blanks(2) + "postaje aktivan stupac koji prolazi tim brojem,broj se pribraja bodovima" + blanks(3), 77},
-        {blanks(2) + "PC-a i brise se iz tablice i tako naizmjence sve dok slijedecem igracu koji", 77},
-        {blanks(2) + "je na potezu u aktivnom retku (ili stupcu) ne preostane ni jedan broj za" + blanks(3), 77},
-        {blanks(2) + "odabir." + blanks(53) + E + "[0m" + blanks(3), 69},
-        {E + "[32m    P.S. Za izlaz u DOS upisi \"i\"         Ugodna zabava !!!" + E + "[1;31m", 71},
-        {hearts, 78},
+        E + "[1;31m",
+        hearts,
+        E + "[0m" + blanks(24) + E + "[33mD U K A L O" + E + "[36m   I   " + E + "[32mV E N T I R" + blanks(15),
+        blanks(2) + E + "[32mORIGINALNA IDEJA: Tomas Brekal" + blanks(40),
+        blanks(2) + E + "[36mMODIFIKACIJE & PROGRAM: Bertino Vucak - BEVU    (QX TRANDOL 77)" + E + "[0m",
+        blanks(2) + E + "[33mT" + E + "[36m&" + E + "[33mK" + E + "[0m",
+        blanks(77),
+        blanks(77),
+        blanks(11) + "Ovo je simulacija igre \"DUKALO I VENTIR\" (autora Tomasa Brekala)," + blanks(1),
+        blanks(2) + "poznate iz KOLOR VIDRAN SHOW-a. Pravila igre su vrlo jednostavna:" + blanks(10),
+        blanks(77),
+        E + "[1;31m     Cilj igre je IMATI VISE BODOVA NEGO PROTIVNIK (PC = ja). Bodovi se",
+        blanks(2) + "dobivaju pribrajanjem (ili oduzimanjem) trenutne vrijednosti bodova i broja",
+        blanks(2) + "iz aktivnog stupca (retka). Prvi ste Vi na potezu. Odabirete broj u aktiv-" + blanks(1),
+        blanks(2) + "nom stupcu, a taj broj se pribraja Vasim bodovima (ili oduzima ako je nega-",
+        blanks(2) + "tivan), te zatim aktivan postaje redak koji prolazi tim odabranim brojem i" + blanks(2),
+        blanks(2) + "broj se brise iz tablice. Tada PC bira broj iz (sad aktivnog) retka,pa tako",
+        blanks(2) + "postaje aktivan stupac koji prolazi tim brojem,broj se pribraja bodovima" + blanks(3),
+        blanks(2) + "PC-a i brise se iz tablice i tako naizmjence sve dok slijedecem igracu koji",
+        blanks(2) + "je na potezu u aktivnom retku (ili stupcu) ne preostane ni jedan broj za" + blanks(3),
+        blanks(2) + "odabir." + blanks(53) + E + "[0m" + blanks(3),
+        E + "[32m    P.S. Za izlaz u DOS upisi \"i\"         Ugodna zabava !!!" + E + "[1;31m",
+        hearts,
     };
 }
 
@@ -69,25 +63,16 @@ void show_after_mode_change() {
     show_title_screen();
 }
 
-TEST(TitleScreen, ItemLengthsAsLaidOut) {
-    const std::vector<Item> items = title_items();
-    ASSERT_EQ(items.size(), 23u);
-    for (size_t k = 0; k < items.size(); ++k) {
-        EXPECT_EQ(items[k].text.size(), items[k].length) << "item " << (k < 5 ? k + 1 : k + 2);
-    }
-    EXPECT_EQ(PROMPT.size(), 33u);
-}
-
 // Every item a record of its own; the 87-character item split after its 79th character.
 TEST(TitleScreen, RawBytes) {
     Capture capture("\n", ConsoleMode::RAW);
     show_after_mode_change();
     std::string expected = MODE_CHANGE;
-    for (const Item& item : title_items()) {
-        if (item.text.size() > 79) {
-            expected += "\r\n" + item.text.substr(0, 79) + "\r\n" + item.text.substr(79);
+    for (const std::string& item : title_items()) {
+        if (item.size() > 79) {
+            expected += "\r\n" + item.substr(0, 79) + "\r\n" + item.substr(79);
         } else {
-            expected += "\r\n" + item.text;
+            expected += "\r\n" + item;
         }
     }
     expected += "\r\n" + PROMPT + "\r\n";

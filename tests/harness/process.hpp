@@ -1,0 +1,14 @@
+#pragma once
+// A program run to its end outside a terminal: standard input from /dev/null,
+// standard output and standard error collected apart.
+#include <string>
+#include <vector>
+
+struct Finished {
+    int status;  // 0..255, 128 + signal when killed, -1 when it did not end in time (then killed)
+    std::string out;
+    std::string err;
+};
+
+// argv[0] is the program's path. Every wait is bounded by timeout_ms.
+Finished run_to_end(const std::vector<std::string>& argv, int timeout_ms = 60000);

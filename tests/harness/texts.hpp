@@ -1,0 +1,48 @@
+#pragma once
+// Texts as the tests expect them, built independently of the program: blank padding,
+// runs of blanks, Iw edits, and fields to and from strings.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/record.hpp"
+
+inline std::string blanks(size_t count) { return std::string(count, ' '); }
+
+// The text cut or blank padded to length characters, as an Aw field holds it.
+inline std::string padded_to(std::string text, size_t length) {
+    text.resize(length, ' ');
+    return text;
+}
+
+// A number as an Iw edit shows it: right-justified in w columns, w asterisks when it does not fit.
+inline std::string iw_text(size_t w, int32_t value) {
+    const std::string digits = std::to_string(value);
+    return digits.size() > w ? std::string(w, '*') : blanks(w - digits.size()) + digits;
+}
+inline std::string i2(int32_t value) { return iw_text(2, value); }
+inline std::string i4(int32_t value) { return iw_text(4, value); }
+
+// The records, each followed by the line end: a file's bytes, or a run of list records.
+inline std::string joined(const std::vector<std::string>& records, const std::string& line_end = "\r\n") {
+    std::string bytes;
+    for (const std::string& record : records) {
+        bytes += record + line_end;
+    }
+    return bytes;
+}
+
+template <int32_t L>
+Field<L> field_of(const std::string& text) {
+    Field<L> field;
+    const std::string bytes = padded_to(text, static_cast<size_t>(L));
+    for (size_t k = 0; k < static_cast<size_t>(L); ++k) {
+        field.bytes[k] = bytes[k];
+    }
+    return field;
+}
+
+template <int32_t L>
+std::string text_of(const Field<L>& field) {
+    return std::string(field.bytes, static_cast<size_t>(L));
+}
