@@ -38,9 +38,7 @@ long long now() {
     return now_ns;
 }
 
-void pass(const struct timespec* pause) {
-    now_ns = now() + pause->tv_sec * NANOSECONDS + pause->tv_nsec;
-}
+void pass(const struct timespec* pause) { now_ns = now() + pause->tv_sec * NANOSECONDS + pause->tv_nsec; }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The clock of a web page: the page's local time (or its test clock), and sleeps that
 // give the page back to the browser instead of spinning.
 #include "io/clock.hpp"
+
 #include "io/web/page.hpp"
 
 TimeOfDay time_of_day() {
