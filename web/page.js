@@ -1,7 +1,7 @@
 // The page around the game: an 80 x 25 terminal, the keyboard's line input, the
 // clock, the score file's storage and its lock. The program (dukalo.js/.wasm) calls
 // these through the host object below; nothing here knows the game's rules or screens.
-import { Terminal } from './xterm.mjs';
+import { Terminal } from './xterm.js';
 import createDukalo from './dukalo.js';
 
 const COLUMNS = 80;

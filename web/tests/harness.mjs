@@ -236,7 +236,7 @@ export async function playToEnd(page, { depth = 7 } = {}) {
 // native build's output looks like in a browser.
 export function referenceScreen(page, bytes) {
   return page.evaluate(`(async () => {
-    const { Terminal } = await import(new URL('xterm.mjs', location.href).href);
+    const { Terminal } = await import(new URL('xterm.js', location.href).href);
     const host = document.createElement('div');
     host.style.cssText = 'position:absolute; left:-5000px; top:0';
     document.body.appendChild(host);
