@@ -2,7 +2,7 @@
 // by puppeteer-core, the game's screen read from the page's terminal, typing, and the
 // native binary run with the same clock and the same typed lines for comparison.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,7 +17,18 @@ export const BINARY = process.env.DUKALO_BINARY || join(SOURCE, 'build', 'dukalo
 export const CLOCK_HOOK = process.env.DUKALO_CLOCK_HOOK || join(SOURCE, 'build', 'tests', 'libdukalo_clock_hook.so');
 // Pictures for a person to look at go beside the site.
 export const PICTURES = dirname(SITE);
-export const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+// CHROMIUM names the browser; else the first chromium on the PATH.
+export const CHROMIUM = process.env.CHROMIUM || findOnPath(['chromium', 'chromium-browser']) || '/usr/bin/chromium';
+
+function findOnPath(names) {
+  for (const folder of (process.env.PATH || '').split(':')) {
+    for (const name of names) {
+      const path = join(folder, name);
+      if (folder && existsSync(path)) return path;
+    }
+  }
+  return null;
+}
 
 export async function startServer() {
   const server = await serve(SITE);
