@@ -1,21 +1,25 @@
 # make play: build and start the game. make test: install test packages, build, run every test.
 # make web: the game as a static site in build-web/site; make web-serve: serve it on 127.0.0.1.
 # make package: the Debian package, build-pkg/dukalo_<version>_<arch>.deb.
+# make windows: cross-build the Windows program, build-win/dukalo.exe.
 # make format: lay out the sources as .clang-format says.
 BUILD ?= build
 PKG_BUILD ?= build-pkg
+WIN_BUILD ?= build-win
 WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 WEB_PORT ?= 8437
 # Debian's emscripten finds its JavaScript modules (acorn) with a node of any origin.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+WIN_CONFIGURE = cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DDUKALO_WERROR=ON
 
 # The installed game: Debian's hardening, and the score table in the user's data directory.
 PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_HARDENING=ON -DDUKALO_USER_DATA_DIR=ON
 
 CLANG_FORMAT ?= clang-format-14
 
-.PHONY: play build test deps bench package format clean web web-site web-serve web-measure
+.PHONY: play build windows test deps bench package format clean web web-site web-serve web-measure
 
 play: build
 	./$(BUILD)/dukalo
@@ -24,6 +28,10 @@ play: build
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=OFF
 	cmake --build $(BUILD) --target dukalo -j $(JOBS)
+
+windows:
+	$(WIN_CONFIGURE)
+	cmake --build $(WIN_BUILD) --target dukalo -j $(JOBS)
 
 deps:
 	sh tools/test-deps
@@ -45,14 +53,18 @@ web-measure: web
 	node web/measure.mjs $(WEB_BUILD)/site
 
 # The whole suite twice, in the release build and in one with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the package's tests; warnings are errors in all three.
-# The release build's run includes the browser tests of the web build, built first.
+# UndefinedBehaviorSanitizer; the Windows build's suite under wine, and the release
+# build's tests of the Windows program against the Linux one, and of the web build's site
+# in headless Chromium; then the package's tests. Warnings are errors in all of them.
 test: deps
+	$(WIN_CONFIGURE) -DDUKALO_TESTS=ON
+	cmake --build $(WIN_BUILD) -j $(JOBS)
 	$(MAKE) web-site
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON \
-	  -DDUKALO_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site
+	  -DDUKALO_WINDOWS_BUILD=$(abspath $(WIN_BUILD)) -DDUKALO_WEB_SITE=$(abspath $(WEB_BUILD))/site
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
@@ -75,4 +87,5 @@ format:
 	$(CLANG_FORMAT) -i $$(find src tests bench -name '*.cpp' -o -name '*.hpp')
 
 clean:
-	rm -rf $(BUILD) build-asan $(PKG_BUILD) $(WEB_BUILD)
+	-[ -d $(WIN_BUILD) ] && tools/wine-run $(abspath $(WIN_BUILD))/wineprefix -k
+	rm -rf $(BUILD) build-asan $(WIN_BUILD) $(PKG_BUILD) $(WEB_BUILD)

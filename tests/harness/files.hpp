@@ -42,19 +42,6 @@ inline std::set<std::string> directory_names() {
     return names;
 }
 
-// What a death test expects on the error output: the report of a failed file operation,
-// "run-time error Fcode: STATEMENT(name)" and a line of explanation.
-inline std::string error_report(int code, const std::string& statement, const std::string& name) {
-    std::string quoted;
-    for (const char c : name) {
-        if (std::string(".()[]{}*+?^$|\\").find(c) != std::string::npos) {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return "^\nrun-time error F" + std::to_string(code) + ": " + statement + "\\(" + quoted + "\\)\n- [a-z].*\n$";
-}
-
 // The disk seen as full past the limit: a write beyond it fails with EFBIG.
 inline void limit_file_size(rlim_t limit) {
     const rlimit size{limit, limit};

@@ -46,3 +46,16 @@ template <int32_t L>
 std::string text_of(const Field<L>& field) {
     return std::string(field.bytes, static_cast<size_t>(L));
 }
+
+// What a death test expects on the error output: the report of a failed file operation,
+// "run-time error Fcode: STATEMENT(name)" and a line of explanation.
+inline std::string error_report(int code, const std::string& statement, const std::string& name) {
+    std::string quoted;
+    for (const char c : name) {
+        if (std::string(".()[]{}*+?^$|\\").find(c) != std::string::npos) {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return "^\nrun-time error F" + std::to_string(code) + ": " + statement + "\\(" + quoted + "\\)\n- [a-z].*\n$";
+}

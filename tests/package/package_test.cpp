@@ -203,7 +203,7 @@ class ScoreTable : public Extracted, public ::testing::WithParamInterface<TableC
 // Through one 6 x 6 game to the exit: the first number of the column at every turn.
 void play_one_game(Play& play) {
     play.start_game("a", "Ana");
-    play.play_to_end(6, [](int) { return 0; });
+    play.play_to_end(6, first_number);
     play.session().type("n");
     ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
     play.session().type("");
@@ -254,7 +254,7 @@ TEST_F(Extracted, TableInTheDataDirectoryIsTheOneShown) {
     options.env = {{"XDG_DATA_HOME", data.path()}};
     Play play(options, binary());
     play.start_game("a", "Ana");
-    play.play_to_end(6, [](int) { return 0; });
+    play.play_to_end(6, first_number);
     play.session().type("n");
     ASSERT_TRUE(play.reach(SCORES_PAUSE)) << play.screen().dump();
     EXPECT_TRUE(play.screen().contains("Zoran")) << play.screen().dump();
@@ -275,7 +275,7 @@ TEST_F(Extracted, UnusableDataDirectoryEndsWithTheErrorReport) {
     options.env = {{"XDG_DATA_HOME", base.path() + "/file/data"}};
     Play play(options, binary());
     play.start_game("a", "Ana");
-    play.play_to_end(6, [](int) { return 0; });
+    play.play_to_end(6, first_number);
     play.session().type("n");
     EXPECT_EQ(play.session().wait_exit(), 1);
     const std::string report = "\r\nrun-time error F6416: OPEN(" + base.path() + "/file/data/dukalo/d&v.rez)\r\n- file not found\r\n";

@@ -1,0 +1,342 @@
+// The console device on Windows: the console's own escape processing and line input,
+// UTF-16 both ways, the control handler, and the interpreter run as "COMSPEC /c LINE".
+// Redirected input and output are the same UTF-8 byte stream as on other systems.
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+
+#include <cstring>
+
+#include "io/console.hpp"
+#include "io/system.hpp"
+
+namespace {
+
+// One screen update is at most the console layer's buffer; UTF-8 never takes fewer
+// bytes than UTF-16 takes units, so a chunk of this many bytes converts whole.
+constexpr int32_t WIDE_CAPACITY = 32768;
+constexpr int32_t TYPED_CAPACITY = 512;
+// Three UTF-8 bytes a unit at most (a surrogate pair gives four for two).
+constexpr int32_t TYPED_BYTES_CAPACITY = 3 * TYPED_CAPACITY;
+constexpr int32_t COMMAND_CAPACITY = 2048;
+constexpr wchar_t CONTROL_Z = 26;
+// What Windows gives a console program that an interrupt ends.
+constexpr UINT INTERRUPTED_EXIT = STATUS_CONTROL_C_EXIT;
+
+HANDLE in_handle = INVALID_HANDLE_VALUE;
+HANDLE out_handle = INVALID_HANDLE_VALUE;
+bool in_is_console = false;
+bool out_is_console = false;
+
+bool modes_saved = false;
+DWORD saved_in_mode = 0;
+DWORD saved_out_mode = 0;
+bool out_mode_saved = false;
+
+// While a command runs, interrupts are its business, not the game's.
+volatile LONG command_running = 0;
+
+wchar_t wide[WIDE_CAPACITY];
+
+wchar_t typed[TYPED_CAPACITY];
+char typed_bytes[TYPED_BYTES_CAPACITY];
+int32_t typed_start = 0;
+int32_t typed_end = 0;
+// The next typed character begins a line: Ctrl-Z there ends the input.
+bool at_line_start = true;
+bool input_over = false;
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+void look_at_handles(HANDLE new_in, HANDLE new_out) {
+    in_handle = new_in;
+    out_handle = new_out;
+    in_is_console = is_console(in_handle);
+    out_is_console = is_console(out_handle);
+    typed_start = typed_end = 0;
+    at_line_start = true;
+    input_over = false;
+}
+
+// Every unit to the console, again after a partial write.
+int write_console(const wchar_t* units, int32_t count) {
+    while (count > 0) {
+        DWORD done = 0;
+        if (WriteConsoleW(out_handle, units, static_cast<DWORD>(count), &done, nullptr) == 0) {
+            return static_cast<int>(GetLastError());
+        }
+        if (done == 0) {
+            return ERROR_WRITE_FAULT;
+        }
+        units += done;
+        count -= static_cast<int32_t>(done);
+    }
+    return 0;
+}
+
+int write_bytes(HANDLE handle, const char* bytes, int64_t length) {
+    while (length > 0) {
+        const DWORD chunk = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
+        DWORD done = 0;
+        if (WriteFile(handle, bytes, chunk, &done, nullptr) == 0) {
+            return static_cast<int>(GetLastError());
+        }
+        if (done == 0) {
+            return ERROR_DISK_FULL;
+        }
+        bytes += done;
+        length -= done;
+    }
+    return 0;
+}
+
+// Where a chunk of UTF-8 may end: not inside a character's sequence.
+int32_t whole_characters(const char* bytes, int32_t length) {
+    int32_t end = length;
+    int32_t back = 0;
+    while (back < 3 && end > 0 && (static_cast<unsigned char>(bytes[end - 1]) & 0xC0) == 0x80) {
+        --end;
+        ++back;
+    }
+    if (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0xC0) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[end - 1]);
+        const int32_t needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+        return needed == back ? length : end - 1;
+    }
+    return length;
+}
+
+void restore_modes() {
+    if (modes_saved) {
+        SetConsoleMode(in_handle, saved_in_mode);
+    }
+    if (out_mode_saved) {
+        SetConsoleMode(out_handle, saved_out_mode);
+    }
+}
+
+BOOL WINAPI on_control(DWORD event) {
+    if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && command_running != 0) {
+        return TRUE;
+    }
+    // What is collected is dropped; the console is left as the program found it.
+    static wchar_t leaving[64];
+    const Text text = console_leaving_text();
+    int32_t count = 0;
+    for (int32_t k = 0; k < text.length && count < 62; ++k) {
+        leaving[count++] = static_cast<unsigned char>(text.bytes[k]);
+    }
+    leaving[count++] = L'\r';
+    leaving[count++] = L'\n';
+    if (out_is_console) {
+        (void)write_console(leaving, count);
+    } else {
+        static char bytes[64];
+        for (int32_t k = 0; k < count; ++k) {
+            bytes[k] = static_cast<char>(leaving[k]);
+        }
+        (void)write_bytes(out_handle, bytes, count);
+    }
+    restore_modes();
+    ExitProcess(INTERRUPTED_EXIT);
+}
+
+void set_modes() {
+    if (modes_saved) {
+        DWORD line_mode = saved_in_mode | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
+        line_mode &= ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_INPUT);
+        SetConsoleMode(in_handle, line_mode);
+    }
+    if (out_mode_saved) {
+        SetConsoleMode(out_handle, saved_out_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+}
+
+// Typed UTF-16 from the console as UTF-8 in typed_bytes; false at the end of input.
+bool read_typed() {
+    for (;;) {
+        DWORD got = 0;
+        if (ReadConsoleW(in_handle, typed, TYPED_CAPACITY, &got, nullptr) == 0) {
+            // An interrupt aborts the read; its handler ends the program meanwhile.
+            if (GetLastError() == ERROR_OPERATION_ABORTED) {
+                Sleep(10);
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            Sleep(10);
+            continue;
+        }
+        if (at_line_start && typed[0] == CONTROL_Z) {
+            return false;
+        }
+        at_line_start = typed[got - 1] == L'\n';
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, typed, static_cast<int>(got), typed_bytes,
+                                              TYPED_BYTES_CAPACITY, nullptr, nullptr);
+        if (bytes <= 0) {
+            return false;
+        }
+        typed_start = 0;
+        typed_end = bytes;
+        return true;
+    }
+}
+
+// Redirected input: the bytes as they come, up to a Ctrl-Z that begins a line.
+int32_t read_redirected(char* bytes, int32_t capacity) {
+    DWORD got = 0;
+    if (ReadFile(in_handle, bytes, static_cast<DWORD>(capacity), &got, nullptr) == 0) {
+        const DWORD error = GetLastError();
+        return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
+    }
+    for (DWORD k = 0; k < got; ++k) {
+        if (at_line_start && bytes[k] == CONTROL_Z) {
+            input_over = true;
+            return static_cast<int32_t>(k);
+        }
+        at_line_start = bytes[k] == '\n';
+    }
+    return static_cast<int32_t>(got);
+}
+
+// The ANSI code page's text (what the C library's environment holds) as UTF-16.
+int32_t widen(UINT code_page, const char* text, wchar_t* out, int32_t capacity) {
+    const int length = static_cast<int>(std::strlen(text));
+    if (length == 0) {
+        return 0;
+    }
+    const int count = MultiByteToWideChar(code_page, 0, text, length, out, capacity);
+    return count > 0 ? count : -1;
+}
+
+}  // namespace
+
+void system_console_start(ConsoleFacts& facts) {
+    look_at_handles(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE));
+    // Characters reach the console as UTF-16, whatever its code page.
+    facts.locale_is_cp437 = false;
+    facts.interprets_escapes = false;
+    if (in_is_console && GetConsoleMode(in_handle, &saved_in_mode) != 0) {
+        modes_saved = true;
+    }
+    if (out_is_console && GetConsoleMode(out_handle, &saved_out_mode) != 0) {
+        out_mode_saved = true;
+    }
+    SetConsoleCtrlHandler(on_control, TRUE);
+    set_modes();
+    DWORD mode = 0;
+    if (out_mode_saved && GetConsoleMode(out_handle, &mode) != 0 && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
+        facts.interprets_escapes = true;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (out_is_console && GetConsoleScreenBufferInfo(out_handle, &screen) != 0) {
+        facts.rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
+        facts.columns = screen.srWindow.Right - screen.srWindow.Left + 1;
+    }
+}
+
+void system_console_attach(int in_fd, int out_fd) {
+    // The C library gives a descriptor's handle as a number.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    look_at_handles(reinterpret_cast<HANDLE>(_get_osfhandle(in_fd)), reinterpret_cast<HANDLE>(_get_osfhandle(out_fd)));
+}
+
+int system_console_write(const char* bytes, int64_t length) {
+    if (!out_is_console) {
+        return write_bytes(out_handle, bytes, length);
+    }
+    while (length > 0) {
+        const int32_t most = length > WIDE_CAPACITY ? WIDE_CAPACITY : static_cast<int32_t>(length);
+        int32_t chunk = most == length ? most : whole_characters(bytes, most);
+        if (chunk == 0) {
+            chunk = most;
+        }
+        const int units = MultiByteToWideChar(CP_UTF8, 0, bytes, chunk, wide, WIDE_CAPACITY);
+        if (units <= 0) {
+            return static_cast<int>(GetLastError());
+        }
+        const int error = write_console(wide, units);
+        if (error != 0) {
+            return error;
+        }
+        bytes += chunk;
+        length -= chunk;
+    }
+    return 0;
+}
+
+int32_t system_console_read(char* bytes, int32_t capacity) {
+    if (input_over) {
+        return 0;
+    }
+    if (!in_is_console) {
+        return read_redirected(bytes, capacity);
+    }
+    if (typed_start == typed_end && !read_typed()) {
+        input_over = true;
+        return 0;
+    }
+    const int32_t left = typed_end - typed_start;
+    const int32_t given = left < capacity ? left : capacity;
+    std::memcpy(bytes, typed_bytes + typed_start, static_cast<size_t>(given));
+    typed_start += given;
+    return given;
+}
+
+void system_keyboard_restore() { restore_modes(); }
+
+void system_keyboard_line_mode() { set_modes(); }
+
+void system_run_command(const char* interpreter, const char* line) {
+    // "COMSPEC" /c LINE: the interpreter's name is quoted, the line given as typed.
+    static wchar_t command[COMMAND_CAPACITY];
+    int32_t length = 0;
+    command[length++] = L'"';
+    const int32_t name = widen(CP_ACP, interpreter, command + length, COMMAND_CAPACITY / 2);
+    if (name <= 0) {
+        return;
+    }
+    length += name;
+    static constexpr wchar_t SWITCH[] = L"\" /c ";
+    for (const wchar_t* s = SWITCH; *s != L'\0'; ++s) {
+        command[length++] = *s;
+    }
+    const int32_t typed_line = widen(CP_UTF8, line, command + length, COMMAND_CAPACITY - length - 1);
+    if (typed_line < 0) {
+        return;
+    }
+    length += typed_line;
+    command[length] = L'\0';
+
+    // The command gets the game's own input and output, redirected or not.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_handle;
+    startup.hStdOutput = out_handle;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    SetHandleInformation(in_handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(out_handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(startup.hStdError, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    PROCESS_INFORMATION process{};
+    InterlockedExchange(&command_running, 1);
+    if (CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process) != 0) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    InterlockedExchange(&command_running, 0);
+}
+
+void system_error_write(const char* bytes, int32_t length) {
+    (void)write_bytes(GetStdHandle(STD_ERROR_HANDLE), bytes, length);
+}
+
+void system_exit(int status) {
+    restore_modes();
+    ExitProcess(static_cast<UINT>(status));
+}

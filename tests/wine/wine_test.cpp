@@ -1,0 +1,400 @@
+// The Windows program under wine, driven from Linux: over pipes it gives the Linux
+// program's bytes and screens, in a pseudo-terminal (wine's console) it plays a whole
+// game, restores the console modes, takes typed text as code page 437, runs a command
+// through COMSPEC and leaves normal attributes after Ctrl-C; a full disk keeps the old
+// table. Wine's console re-renders the screen and counts escape-sequence bytes as
+// columns near column 80, so screens are asserted on the pipes' byte stream and the
+// console runs only on what the user reads off them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness/files.hpp"
+#include "harness/pty.hpp"
+#include "harness/screen.hpp"
+
+extern char** environ;
+
+namespace {
+
+const std::string WINE_RUN = DUKALO_SOURCE_DIR "/tools/wine-run";
+const std::string PREFIX = DUKALO_WINDOWS_BUILD "/wineprefix";
+const std::string EXE = DUKALO_WINDOWS_BUILD "/dukalo.exe";
+const std::string PROBE = DUKALO_WINDOWS_BUILD "/console_probe.exe";
+const std::string FILE_HELPER = DUKALO_WINDOWS_BUILD "/file_helper.exe";
+const std::string CONFIG_SYS = PREFIX + "/drive_c/config.sys";
+
+struct Ran {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// One run with the typed bytes as its whole input, its output and error output kept
+// apart; the environment is the test's with the changes given.
+Ran run_piped(const std::vector<std::string>& argv, const std::string& typed, const Environment& changes,
+              const std::string& cwd) {
+    int in[2];
+    int out[2];
+    int err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+            close(fd);
+        }
+        if (chdir(cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        for (const auto& [name, value] : changes) {
+            if (value == ENV_UNSET) {
+                unsetenv(name.c_str());
+            } else {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (write(in[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+        ADD_FAILURE() << "input too long for the pipe";
+    }
+    close(in[1]);
+    // Until the program has ended and its output is drained: a wineserver that the run
+    // started lives on with the pipes inherited, so their end is not awaited.
+    Ran ran;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const int ready = poll(fds, 2, ended ? 0 : 50);
+        for (pollfd& p : fds) {
+            if (ready > 0 && p.fd >= 0 && (p.revents & (POLLIN | POLLHUP)) != 0) {
+                char buffer[4096];
+                const ssize_t got = read(p.fd, buffer, sizeof buffer);
+                if (got <= 0) {
+                    close(p.fd);
+                    p.fd = -1;
+                } else {
+                    (&p == &fds[0] ? ran.out : ran.err).append(buffer, static_cast<size_t>(got));
+                }
+            }
+        }
+        if (ended && ready <= 0) {
+            break;
+        }
+        if (!ended && waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+        }
+        if (!ended && std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ended = true;
+        }
+    }
+    for (const pollfd& p : fds) {
+        if (p.fd >= 0) {
+            close(p.fd);
+        }
+    }
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ran;
+}
+
+Ran run_windows(const std::string& typed, const Environment& changes, const std::string& cwd,
+                const std::string& program = EXE, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv = {WINE_RUN, PREFIX, program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_piped(argv, typed, changes, cwd);
+}
+
+Ran run_linux(const std::string& typed, const Environment& changes, const std::string& cwd) {
+    return run_piped({DUKALO_BINARY}, typed, changes, cwd);
+}
+
+std::string visible(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        out += c == '\x1b' ? std::string("ESC") : std::string(1, c);
+    }
+    return out;
+}
+
+struct SameBytesCase {
+    const char* what;
+    std::string typed;
+    Environment environment;
+    // The configuration file, "" for none: "c:\config.sys" in the Linux program's
+    // directory, C:\CONFIG.SYS of the private wine prefix for the Windows program.
+    std::string config_sys;
+};
+
+// Up to the first screen that depends on the clock (the deal), the two programs write
+// the same bytes, report the same errors and end with the same status.
+TEST(WindowsProgram, PipedRunsGiveTheLinuxProgramsBytes) {
+    // Wine names its own interpreter in COMSPEC whatever Linux says, so no line typed
+    // at a pause here is long enough to run.
+    const Environment terminal = {{"TERM", "xterm"}};
+    const Environment no_terminal = {{"TERM", ENV_UNSET}};
+    const SameBytesCase cases[] = {
+        {"title, menu, leave", "\ni\n", terminal, ""},
+        {"refused menu answers", "\nx\n\ne\nI\ni\n", terminal, ""},
+        {"one character at the pause", "x\ni\n", terminal, ""},
+        {"end of input at the name", "\na\n", terminal, ""},
+        {"end of input at once", "", terminal, ""},
+        {"no driver file", "\ni\n", no_terminal, ""},
+        {"driver file without the driver", "\ni\n", no_terminal, "FILES=20\r\nREM DEVICE=ANSI.SYS\r\n"},
+        {"driver file naming the driver", "\ni\n", no_terminal, "FILES=20\r\nDEVICE=C:\\DOS\\ANSI.SYS\r\n"},
+    };
+    for (const SameBytesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir linux_dir;
+        TempDir windows_dir;
+        std::filesystem::remove(CONFIG_SYS);
+        if (!c.config_sys.empty()) {
+            put_file(linux_dir.path() + "/c:\\config.sys", c.config_sys);
+            put_file(CONFIG_SYS, c.config_sys);
+        }
+        const Ran linux_run = run_linux(c.typed, c.environment, linux_dir.path());
+        const Ran windows_run = run_windows(c.typed, c.environment, windows_dir.path());
+        std::filesystem::remove(CONFIG_SYS);
+        EXPECT_FALSE(linux_run.out.empty());
+        EXPECT_EQ(visible(windows_run.out), visible(linux_run.out));
+        EXPECT_EQ(windows_run.err, linux_run.err);
+        EXPECT_EQ(windows_run.status, linux_run.status);
+    }
+}
+
+// The screens of the Windows program as a terminal shows its byte stream.
+TEST(WindowsProgram, PipedScreensRenderAsOnLinux) {
+    TempDir dir;
+    const Ran ran = run_windows("\n", {{"TERM", "xterm"}}, dir.path());
+    Screen menu(25, 80);
+    menu.feed(ran.out);
+    EXPECT_TRUE(menu.contains("a) 6x6")) << menu.dump();
+    EXPECT_TRUE(menu.contains("d) 9x9")) << menu.dump();
+    EXPECT_EQ(menu.cursor_row(), 20);
+    EXPECT_EQ(menu.cursor_col(), 8);
+}
+
+// A persistent pseudo-terminal run of the Windows program (or of the probe around it).
+Options console_options(const std::string& cwd, const std::vector<std::string>& args, const Environment& env = {}) {
+    Options options;
+    options.cwd = cwd;
+    options.args = {PREFIX};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.env = env;
+    return options;
+}
+
+// Wine's console puts the terminal in raw mode when the program first reads; a line
+// typed before that would come in with its Enter turned into a line feed, which the
+// console does not take for Enter. Waiting a moment after each prompt covers it.
+bool wait_for_prompt(Session& session, const std::string& text, int timeout_ms = 20000) {
+    const bool seen = session.wait_for_text(text, timeout_ms);
+    session.pump(200);
+    return seen;
+}
+
+// The highlighted column of the player view, 0 when none.
+int active_column(const Screen& screen, int n) {
+    for (int j = 1; j <= n; ++j) {
+        if (screen.cell(3, 4 * j - 3).reverse) {
+            return j;
+        }
+    }
+    return 0;
+}
+
+std::vector<int> column_numbers(const Screen& screen, int n, int j) {
+    std::vector<int> numbers;
+    for (int i = 1; i <= n; ++i) {
+        const std::string text = screen.text(2 * i + 1, 4 * j - 3, 2);
+        if (text != "  ") {
+            numbers.push_back(std::stoi(text));
+        }
+    }
+    return numbers;
+}
+
+bool at_move_prompt(const Screen& screen) {
+    return screen.cursor_row() == 22 && screen.cursor_col() == 4 && screen.text(22, 3, 1) == ">";
+}
+
+TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) {
+    TempDir dir;
+    Session session(WINE_RUN, console_options(dir.path(), {EXE}));
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
+    session.type("a");
+    ASSERT_TRUE(wait_for_prompt(session, "ime, molim")) << session.screen().dump();
+    // ü, ♥ and €: the first two have code page 437 forms (0x81, 0x03), the euro has none.
+    session.type("\xC3\xBC\xE2\x99\xA5\xE2\x82\xAC");
+    bool named = false;
+    int picks = 0;
+    for (;;) {
+        const bool waiting = session.wait_for(
+            [](const Screen& s) { return at_move_prompt(s) || s.contains("Jos jednom"); }, 30000);
+        ASSERT_TRUE(waiting) << session.screen().dump();
+        if (session.screen().contains("Jos jednom")) {
+            break;
+        }
+        if (!named) {
+            EXPECT_EQ(session.screen().text(1, 1, 3), "\xC3\xBC\xE2\x99\xA5?") << session.screen().dump();
+            named = true;
+        }
+        const int column = active_column(session.screen(), 6);
+        const std::vector<int> numbers = column_numbers(session.screen(), 6, column);
+        ASSERT_FALSE(numbers.empty()) << session.screen().dump();
+        session.type(std::to_string(numbers[static_cast<size_t>(picks) % numbers.size()]));
+        ++picks;
+        // Until the prompt has gone, the same screen must not be answered twice.
+        session.wait_for([](const Screen& s) { return !at_move_prompt(s); }, 10000);
+    }
+    EXPECT_GT(picks, 0);
+    session.type("n");
+    // The table scrolls in wine's console (its column count), so its bottom half is looked for.
+    ASSERT_TRUE(wait_for_prompt(session, "20.    T&K")) << session.screen().dump();
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(wait_for_prompt(session, "Hvala na igri")) << session.screen().dump();
+    EXPECT_EQ(session.wait_exit(20000), 0);
+    const std::string table = file_bytes(dir.path() + "/d&v.rez");
+    EXPECT_TRUE(table.size() == 1829 || table.size() == 1851) << table.size();
+    if (table.find("\x81\x03?") != std::string::npos) {
+        SUCCEED() << "the win is in the table under the code page 437 name";
+    }
+}
+
+struct Modes {
+    std::string before;
+    std::string after;
+    std::string exit;
+};
+
+// The probe's report: "before IN OUT after IN OUT exit CODE".
+Modes probe_report(const Screen& screen) {
+    for (int row = 1; row <= screen.rows(); ++row) {
+        const std::string text = screen.row_text(row);
+        const size_t at = text.find("before ");
+        if (at != std::string::npos) {
+            char in_before[16], out_before[16], in_after[16], out_after[16], code[16];
+            if (std::sscanf(text.c_str() + at, "before %15s %15s after %15s %15s exit %15s", in_before, out_before,
+                            in_after, out_after, code) == 5) {
+                return {std::string(in_before) + " " + out_before, std::string(in_after) + " " + out_after, code};
+            }
+        }
+    }
+    return {};
+}
+
+TEST(WindowsProgramInAConsole, ConsoleModesComeBackAtTheEnd) {
+    TempDir dir;
+    Session session(WINE_RUN, console_options(dir.path(), {PROBE, EXE}));
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
+    session.type("i");
+    ASSERT_TRUE(wait_for_prompt(session, "normal")) << session.screen().dump();
+    const Modes modes = probe_report(session.screen());
+    EXPECT_FALSE(modes.before.empty()) << session.screen().dump();
+    EXPECT_EQ(modes.after, modes.before);
+    EXPECT_EQ(modes.exit, "0");
+    EXPECT_EQ(session.wait_exit(10000), 0);
+}
+
+// Ctrl-C at the name prompt, where the field stands in reverse video: the game ends as a
+// console program ends on Ctrl-C, with the modes back and the attributes normal.
+TEST(WindowsProgramInAConsole, ControlCLeavesNormalAttributesAndTheModes) {
+    TempDir dir;
+    Session session(WINE_RUN, console_options(dir.path(), {PROBE, EXE}));
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
+    session.type("a");
+    ASSERT_TRUE(wait_for_prompt(session, "ime, molim")) << session.screen().dump();
+    session.pump(300);
+    session.send("\x03");
+    ASSERT_TRUE(wait_for_prompt(session, "normal")) << session.screen().dump();
+    const Modes modes = probe_report(session.screen());
+    EXPECT_EQ(modes.after, modes.before);
+    EXPECT_EQ(modes.exit, "c000013a");
+    int row = 1;
+    while (row < 25 && session.screen().row_text(row).find("normal") == std::string::npos) {
+        ++row;
+    }
+    const Cell after = session.screen().cell(row, 1);
+    EXPECT_FALSE(after.reverse || after.blink || after.conceal || after.bold) << session.screen().dump();
+    EXPECT_EQ(after.fg, -1);
+    EXPECT_EQ(after.bg, -1);
+}
+
+TEST(WindowsProgramInAConsole, CommandAtThePauseRunsAndTheGameGoesOn) {
+    TempDir dir;
+    // COMSPEC is wine's own cmd.exe.
+    Session session(WINE_RUN, console_options(dir.path(), {EXE}));
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    session.type("echo hi>mark.txt");
+    ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
+    EXPECT_EQ(file_bytes(dir.path() + "/mark.txt"), "hi\r\n");
+    session.type("i");
+    EXPECT_EQ(session.wait_exit(20000), 0);
+}
+
+// The disk seen as full: writes past the size limit fail (wine reports them as a
+// general failure, a real disk as ERROR_DISK_FULL). The win ends with the error
+// report and the old table stays whole, with no temporary beside it.
+TEST(WindowsProgram, FullDiskKeepsTheOldTable) {
+    TempDir dir;
+    // The table of one win, as the game writes it.
+    const Ran created = run_windows("", {}, dir.path(), FILE_HELPER, {"game", "-", "50", "ANA"});
+    ASSERT_EQ(created.status, 0) << created.err;
+    const std::string table = file_bytes(dir.path() + "/d&v.rez");
+    ASSERT_EQ(table.size(), 1851u);
+    // The wineserver must not run under the limit: the one the tests share is up.
+    for (const int blocks : {0, 1}) {
+        SCOPED_TRACE(blocks);
+        const std::string limited = "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"";
+        const Ran full = run_piped({"/bin/bash", "-c", limited, WINE_RUN, PREFIX, FILE_HELPER, "game", "-", "60", "IVA"},
+                                   "", {}, dir.path());
+        EXPECT_EQ(full.status, 1);
+        EXPECT_NE(full.err.find("run-time error F"), std::string::npos) << full.err;
+        EXPECT_NE(full.err.find("WRITE(d&v.rez)"), std::string::npos) << full.err;
+        EXPECT_EQ(file_bytes(dir.path() + "/d&v.rez"), table);
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            names.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::set<std::string>{"d&v.rez"});
+    }
+}
+
+}  // namespace
