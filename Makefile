@@ -1,11 +1,16 @@
 # make play: build and start the game. make test: install test packages, build, run every test.
+# make web: the game as a static site in build-web/site; make web-serve: serve it on 127.0.0.1.
 # make package: the Debian package, build-pkg/dukalo_<version>_<arch>.deb.
 # make windows: cross-build the Windows program, build-win/dukalo.exe.
 # make format: lay out the sources as .clang-format says.
 BUILD ?= build
 PKG_BUILD ?= build-pkg
 WIN_BUILD ?= build-win
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
+WEB_PORT ?= 8437
+# Debian's emscripten finds its JavaScript modules (acorn) with a node of any origin.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 WIN_CONFIGURE = cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DDUKALO_WERROR=ON
 
@@ -14,7 +19,7 @@ PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_HARDENI
 
 CLANG_FORMAT ?= clang-format-14
 
-.PHONY: play build windows test deps bench package format clean
+.PHONY: play build windows test deps bench package format clean web web-site web-serve web-measure
 
 play: build
 	./$(BUILD)/dukalo
@@ -31,15 +36,32 @@ windows:
 deps:
 	sh tools/test-deps
 
+web:
+	sh tools/test-deps web
+	$(MAKE) web-site
+
+# The site alone, with what it needs installed.
+web-site:
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DDUKALO_PLATFORM=web -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-serve: web
+	node web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+# The site's size, its time to the title screen and the tab's processor use while it waits.
+web-measure: web
+	node web/measure.mjs $(WEB_BUILD)/site
+
 # The whole suite twice, in the release build and in one with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the Windows build's suite under wine, and the release
-# build's tests of the Windows program against the Linux one; then the package's tests.
-# Warnings are errors in all of them.
+# build's tests of the Windows program against the Linux one, and of the web build's site
+# in headless Chromium; then the package's tests. Warnings are errors in all of them.
 test: deps
 	$(WIN_CONFIGURE) -DDUKALO_TESTS=ON
 	cmake --build $(WIN_BUILD) -j $(JOBS)
+	$(MAKE) web-site
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON \
-	  -DDUKALO_WINDOWS_BUILD=$(abspath $(WIN_BUILD))
+	  -DDUKALO_WINDOWS_BUILD=$(abspath $(WIN_BUILD)) -DDUKALO_WEB_SITE=$(abspath $(WEB_BUILD))/site
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -66,4 +88,4 @@ format:
 
 clean:
 	-[ -d $(WIN_BUILD) ] && tools/wine-run $(abspath $(WIN_BUILD))/wineprefix -k
-	rm -rf $(BUILD) build-asan $(WIN_BUILD) $(PKG_BUILD)
+	rm -rf $(BUILD) build-asan $(WIN_BUILD) $(PKG_BUILD) $(WEB_BUILD)

@@ -277,6 +277,28 @@ TEST_F(RecordFileTest, MissingFileCreationAppearsWholeAtClose) {
     EXPECT_EQ(directory_names(), std::set<std::string>{"d.txt"});
 }
 
+TEST_F(RecordFileTest, CreatedFileTakesTheMaskButKeepsItsOwnersAccess) {
+    struct MaskCase {
+        mode_t mask;
+        mode_t mode;
+    };
+    // 0777 is the mask a process starts with under emscripten.
+    const MaskCase cases[] = {{022, 0644}, {002, 0664}, {0, 0666}, {077, 0600}, {0277, 0600}, {0777, 0600}};
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const mode_t old_mask = umask(c.mask);
+        create_missing_file(file_, "d.txt");
+        write_file_record(file_, {" one"});
+        close_file(file_);
+        umask(old_mask);
+        struct stat status {};
+        ASSERT_EQ(stat("d.txt", &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode);
+        EXPECT_EQ(all_records("d.txt"), std::vector<std::string>{padded_to(" one", 40)});
+        ASSERT_EQ(unlink("d.txt"), 0);
+    }
+}
+
 TEST_F(RecordFileTest, MissingFileCreatedMeanwhileIsKept) {
     create_missing_file(file_, "d.txt");
     write_file_record(file_, {" mine"});

@@ -1,7 +1,8 @@
-// The record-file store on a POSIX file system: flock for the update's lock, a
-// temporary beside the file and rename (or link, for a first creation) to replace it;
-// a rewrite in place where the file cannot be replaced without losing something (its
-// other names, its group, or a directory that takes no new file).
+// The record-file store on a POSIX file system: a temporary beside the file and
+// rename (or link, for a first creation) to replace it; a rewrite in place where the
+// file cannot be replaced without losing something (its other names, its group, or a
+// directory that takes no new file). The lock of an update and what other programs
+// see of the files come from posix/file_sharing.hpp.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/posix/file_sharing.hpp"
 #include "io/record_file.hpp"
 #include "io/system.hpp"
 
@@ -473,11 +475,13 @@ int32_t link_into_place(RecordFile& file, bool& placed) {
 }  // namespace
 
 bool system_file_exists(const char* path) {
+    sharing_refresh(path);
     struct stat status {};
     return stat(path, &status) == 0;
 }
 
 int32_t system_open(RecordFile& file) {
+    sharing_refresh(file.name);
     // Only a plain file holds records: a FIFO or a device would block the open or the
     // reads for ever, so they are refused before they are opened (and, should one take
     // the name meanwhile, after: the opens do not block and take no terminal).
@@ -510,17 +514,19 @@ int32_t system_open(RecordFile& file) {
         file.handle = fd;
         file.can_read = readable;
         file.can_write = writable;
-        file.locked = writable && lock_exclusive(fd);
+        file.locked = writable && sharing_lock(file, fd);
         // A rewrite by another process may have put a new file under the name while we
         // waited for the lock; the one we hold is then the old contents.
         if (!file.locked || round >= REOPEN_LIMIT || still_named(file)) {
             return 0;
         }
+        sharing_unlock(file);
         close_quietly(file.handle);
     }
 }
 
 int32_t system_create(RecordFile& file) {
+    sharing_refresh(file.name);
     const int fd = open(file.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         return open_status(errno);
@@ -579,6 +585,7 @@ int32_t system_put_in_place(RecordFile& file, bool& placed) {
         }
         if (status == 0) {
             file.in_place = false;
+            status = sharing_publish(file);
         }
         return status;
     }
@@ -587,7 +594,14 @@ int32_t system_put_in_place(RecordFile& file, bool& placed) {
     }
     if (file.handle < 0) {
         // A first creation: the new file may take the name only if no file has it by then.
-        const int32_t status = link_into_place(file, placed);
+        const bool locked = sharing_lock(file, -1);
+        int32_t status = link_into_place(file, placed);
+        if (status == 0 && placed) {
+            status = sharing_publish(file);
+        }
+        if (locked) {
+            sharing_unlock(file);
+        }
         if (status != 0) {
             return status;
         }
@@ -603,6 +617,10 @@ int32_t system_put_in_place(RecordFile& file, bool& placed) {
             return write_status(errno);
         }
         sync_directory_of(file.target);
+        const int32_t status = sharing_publish(file);
+        if (status != 0) {
+            return status;
+        }
         // The old file goes, and with it the lock on it: waiters find the new name and reopen.
         close_quietly(file.handle);
     }
@@ -621,6 +639,7 @@ void system_abandon(RecordFile& file) {
 }
 
 int32_t system_close(RecordFile& file) {
+    sharing_unlock(file);
     file.in_place = false;
     file.pending = 0;
     close_quietly(file.new_handle);

@@ -1,0 +1,55 @@
+// The console device in a web page: the page's terminal, whose line input echoes and
+// edits as the PC keyboard did, so the program only reads whole lines.
+#include <cstdlib>
+
+#include "io/system.hpp"
+#include "io/web/page.hpp"
+
+void system_console_start(ConsoleFacts& facts) {
+    // The page's terminal decodes UTF-8 and interprets escape sequences; its screen
+    // is the PC's 80 x 25.
+    facts.locale_is_cp437 = false;
+    facts.interprets_escapes = true;
+    // The page draws the rows the program marks double width stretched.
+    facts.draws_double_width = true;
+    system_console_size(facts.rows, facts.columns);
+}
+
+void system_console_size(int32_t& rows, int32_t& columns) {
+    rows = 25;
+    columns = 80;
+}
+
+// The page keeps its screen and its typed line whatever the browser does.
+bool system_console_screen_lost() { return false; }
+
+int32_t system_console_take_typed(char* /*bytes*/, int32_t /*capacity*/) { return 0; }
+
+void system_console_attach(int /*in_fd*/, int /*out_fd*/) {
+    // The tests of the web build drive the page itself.
+}
+
+int system_console_write(const char* bytes, int64_t length) {
+    // The console writes at most its buffer at a time, far below 2 GiB.
+    dukalo_terminal_write(bytes, static_cast<int32_t>(length));
+    return 0;
+}
+
+int32_t system_console_read(char* bytes, int32_t capacity) { return dukalo_terminal_read(bytes, capacity); }
+
+void system_keyboard_restore() {
+    // The page's line input has no other mode.
+}
+
+void system_keyboard_line_mode() {}
+
+void system_run_command(const char* /*interpreter*/, const char* /*line*/) {
+    // A page runs no commands; COMSPEC is never set there, so this is not reached.
+}
+
+void system_error_write(const char* bytes, int32_t length) { dukalo_error_write(bytes, length); }
+
+void system_exit(int status) {
+    // The page sees the end through the runtime and offers to start again.
+    std::exit(status);
+}

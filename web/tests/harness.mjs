@@ -1,0 +1,265 @@
+// What the browser tests share: the site served on 127.0.0.1, Debian's Chromium driven
+// by puppeteer-core, the game's screen read from the page's terminal, typing, and the
+// native binary run with the same clock and the same typed lines for comparison.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+import { serve } from '../serve.mjs';
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+export const SOURCE = resolve(HERE, '..', '..');
+export const SITE = process.env.DUKALO_SITE || join(SOURCE, 'build-web', 'site');
+export const BINARY = process.env.DUKALO_BINARY || join(SOURCE, 'build', 'dukalo');
+export const CLOCK_HOOK = process.env.DUKALO_CLOCK_HOOK || join(SOURCE, 'build', 'tests', 'libdukalo_clock_hook.so');
+// Pictures for a person to look at go beside the site.
+export const PICTURES = dirname(SITE);
+// CHROMIUM names the browser; else the first chromium on the PATH.
+export const CHROMIUM = process.env.CHROMIUM || findOnPath(['chromium', 'chromium-browser']) || '/usr/bin/chromium';
+
+function findOnPath(names) {
+  for (const folder of (process.env.PATH || '').split(':')) {
+    for (const name of names) {
+      const path = join(folder, name);
+      if (folder && existsSync(path)) return path;
+    }
+  }
+  return null;
+}
+
+export async function startServer() {
+  const server = await serve(SITE);
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+export function newProfile() {
+  return mkdtempSync(join(tmpdir(), 'dukalo-chromium-'));
+}
+
+export function removeProfile(profile) {
+  rmSync(profile, { recursive: true, force: true });
+}
+
+// Chromium with no network of its own, in the given profile folder (kept between
+// launches, so that a second launch is a browser restart).
+export function launch(profile) {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-features=Translate,MediaRouter,OptimizationHints', '--window-size=1100,800'];
+  if (process.getuid && process.getuid() === 0) {
+    // Chromium will not start as root with its sandbox; users never run the tests so.
+    args.push('--no-sandbox');
+  }
+  return puppeteer.launch({ executablePath: CHROMIUM, headless: true, userDataDir: profile, args,
+    defaultViewport: { width: 1100, height: 800 } });
+}
+
+// The game's page with the test clock at the time given, recording what it shows;
+// returns once the program waits for its first line.
+export async function openGame(browser, url, { clock = '10:00:07', record = true, page = null } = {}) {
+  page = page || await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.pageErrors = errors;
+  const query = new URLSearchParams();
+  if (clock) query.set('clock', clock);
+  if (record) query.set('record', '');
+  await page.goto(`${url}?${query}`.replace(/=(&|$)/g, '$1'));
+  await until(page, () => window.dukalo && window.dukalo.writes > 0);
+  await idle(page);
+  return page;
+}
+
+// Until the function is true in the page; polled by time, since a hidden tab draws no
+// animation frames.
+export function until(page, test, arg) {
+  return page.waitForFunction(test, { polling: 20 }, arg);
+}
+
+// Every write parsed, and the program waiting for a line (or ended).
+export function idle(page) {
+  return page.evaluate(() => window.dukalo.idle());
+}
+
+export async function typeLine(page, text) {
+  if (text.length > 0) {
+    await page.keyboard.type(text);
+  }
+  await page.keyboard.press('Enter');
+  await idle(page);
+}
+
+// The screen as a terminal holds it: 25 rows of text, and per cell the character with
+// what shows of its attributes. Runs in the page.
+function readTerminal(term) {
+  const buffer = term.buffer.active;
+  const rows = [];
+  const cells = [];
+  const cell = buffer.getNullCell();
+  for (let y = 0; y < 25; ++y) {
+    const line = buffer.getLine(buffer.viewportY + y);
+    rows.push(line.translateToString(false));
+    const rowCells = [];
+    for (let x = 0; x < 80; ++x) {
+      line.getCell(x, cell);
+      rowCells.push({
+        char: cell.getChars() || ' ',
+        fg: cell.isFgDefault() ? -1 : cell.getFgColor(),
+        bg: cell.isBgDefault() ? -1 : cell.getBgColor(),
+        bold: cell.isBold() !== 0,
+        inverse: cell.isInverse() !== 0,
+        invisible: cell.isInvisible() !== 0,
+        blink: cell.isBlink() !== 0,
+      });
+    }
+    cells.push(rowCells);
+  }
+  return { rows, cells, cursor: [buffer.cursorY, buffer.cursorX] };
+}
+
+export function screen(page) {
+  return page.evaluate(`(() => {
+    const shown = (${readTerminal})(window.dukalo.term);
+    shown.doubleWidth = window.dukalo.doubleWidth;
+    return shown;
+  })()`);
+}
+
+// What the terminal was given, as bytes: the program's output with the echo of the
+// typed lines; or the error output.
+export async function recorded(page, kind = 'output') {
+  return Buffer.from(await page.evaluate((k) => window.dukalo.recorded(k), kind), 'base64');
+}
+
+export async function storedFile(page, name = 'd&v.rez') {
+  const bytes = await page.evaluate((n) => window.dukalo.storedFile(n), name);
+  return bytes === null ? null : Buffer.from(bytes);
+}
+
+export function probe(page, field) {
+  return page.evaluate((f) => window.dukalo[f], field);
+}
+
+// The native game in a folder of its own with the same clock, given the same lines,
+// each typed when it asks; its screen bytes with the echo, as a terminal gets them.
+export function runNative(lines, { clock = '10:00:07', folder = null } = {}) {
+  const cwd = folder || mkdtempSync(join(tmpdir(), 'dukalo-native-'));
+  const result = spawnSync(BINARY, [], {
+    cwd,
+    input: lines.map((line) => line + '\n').join(''),
+    env: { TERM: 'xterm', LANG: 'C.UTF-8', TZ: 'UTC0', DUKALO_40COL: '1', DUKALO_TEST_CLOCK: clock,
+      LD_PRELOAD: CLOCK_HOOK, PATH: process.env.PATH },
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  return { output: result.stdout, errors: result.stderr, status: result.status, folder: cwd };
+}
+
+// ---- Playing: the board read from the screen, and a pick that looks ahead ----
+
+// The game screen's board: N x N values (null for an empty cell), and the highlighted line.
+export function readBoard(shown) {
+  const border = shown.rows.findIndex((row) => row.startsWith('═ ═ ═'));
+  const header = shown.rows[border - 1];
+  const points = [...header.matchAll(/:\s*(-?\d+)/g)].map((m) => Number(m[1]));
+  const board = [];
+  let highlighted = { column: 0, row: 0 };
+  for (let y = border + 1; y < 25 && !shown.rows[y].startsWith('═ ═ ═'); y += 2) {
+    const values = [];
+    const text = shown.rows[y];
+    for (let x = 0; x + 3 <= 40 && /\S/.test(text.slice(x, 40)); x += 4) {
+      const cell = text.slice(x, x + 3).trim();
+      values.push(cell === '' ? null : Number(cell));
+      if (shown.cells[y][x + 1].inverse) {
+        highlighted = { column: values.length, row: board.length + 1 };
+      }
+    }
+    board.push(values);
+  }
+  const n = board.length;
+  for (const values of board) {
+    while (values.length < n) values.push(null);
+  }
+  return { board, n, points, highlighted };
+}
+
+// The value the player takes from the column: the best by a look-ahead over both
+// sides' picks that counts the points won, the other side picking its best too.
+export function choosePick(board, column, depth = 7) {
+  const n = board.length;
+  const cells = board.map((row) => row.slice());
+  const search = (line, playerMoves, left) => {
+    const options = [];
+    for (let k = 0; k < n; ++k) {
+      const value = playerMoves ? cells[k][line] : cells[line][k];
+      if (value !== null) options.push([k, value]);
+    }
+    if (options.length === 0) {
+      // The side to move finds its line empty: the game ends.
+      return { score: 0, value: null };
+    }
+    if (left === 0) {
+      return { score: 0, value: null };
+    }
+    let best = { score: -Infinity, value: null };
+    for (const [k, value] of options) {
+      if (playerMoves) cells[k][line] = null; else cells[line][k] = null;
+      const reply = search(k, !playerMoves, left - 1);
+      if (playerMoves) cells[k][line] = value; else cells[line][k] = value;
+      const score = value - reply.score;
+      if (score > best.score) best = { score, value };
+    }
+    return best;
+  };
+  return search(column - 1, true, depth).value;
+}
+
+// Plays the game on the page from the name prompt to the end of the program: each
+// pick by choosePick, "n" to the replay question, Enter at the high scores. Returns
+// the lines typed, the boards seen, and the last screen.
+export async function playToEnd(page, { depth = 7 } = {}) {
+  const lines = [];
+  const type = async (line) => {
+    lines.push(line);
+    await typeLine(page, line);
+  };
+  for (let guard = 0; guard < 500; ++guard) {
+    if (await probe(page, 'ended') !== null) {
+      return { lines, last: await screen(page) };
+    }
+    const shown = await screen(page);
+    const text = shown.rows.join('\n');
+    if (text.includes('Jos jednom (d/n)')) {
+      await type('n');
+    } else if (text.includes('Pritisni ENTER')) {
+      await type('');
+    } else {
+      const { board, highlighted } = readBoard(shown);
+      await type(String(choosePick(board, highlighted.column, depth)));
+    }
+  }
+  throw new Error('the game did not end');
+}
+
+// The screen that a plain xterm.js terminal of 80 x 25 shows for the bytes: what the
+// native build's output looks like in a browser.
+export function referenceScreen(page, bytes) {
+  return page.evaluate(`(async () => {
+    const { Terminal } = await import(new URL('xterm.js', location.href).href);
+    const host = document.createElement('div');
+    host.style.cssText = 'position:absolute; left:-5000px; top:0';
+    document.body.appendChild(host);
+    const term = new Terminal({ cols: 80, rows: 25, scrollback: 0, convertEol: true });
+    term.open(host);
+    const binary = atob('${bytes.toString('base64')}');
+    const data = new Uint8Array(binary.length);
+    for (let k = 0; k < binary.length; ++k) data[k] = binary.charCodeAt(k);
+    await new Promise((done) => term.write(data, done));
+    const shown = (${readTerminal})(term);
+    term.dispose();
+    host.remove();
+    return shown;
+  })()`);
+}

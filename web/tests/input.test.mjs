@@ -1,0 +1,122 @@
+// The page's line input: echo and editing as the PC keyboard gave them, typed UTF-8
+// becoming code page 437, keys typed ahead, concealed typing, and the end of input.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import * as h from './harness.mjs';
+
+async function pressControl(page, key) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press(key);
+  await page.keyboard.up('Control');
+}
+
+describe('typing in the page', () => {
+  let server;
+  let url;
+  let profile;
+  let browser;
+
+  before(async () => {
+    ({ server, url } = await h.startServer());
+    profile = h.newProfile();
+    browser = await h.launch(profile);
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.close();
+    h.removeProfile(profile);
+  });
+
+  // Each ends the input where the native build's standard input ends after the same lines.
+  const endings = [
+    { what: 'Ctrl-D on an empty line at the size menu', lines: [''], echo: '', type: (page) => pressControl(page, 'd') },
+    {
+      what: 'Ctrl-Z and Enter at the name prompt', lines: ['', 'a'], echo: '^Z\r\n',
+      type: async (page) => { await pressControl(page, 'z'); await page.keyboard.press('Enter'); },
+    },
+  ];
+  for (const ending of endings) {
+    test(`end of input: ${ending.what} gives the error report`, async () => {
+      const page = await h.openGame(browser, url);
+      for (const line of ending.lines) {
+        await h.typeLine(page, line);
+      }
+      const before = await h.recorded(page);
+      await ending.type(page);
+      await h.idle(page);
+      const native = h.runNative(ending.lines);
+      assert.equal(native.status, 1);
+      assert.equal(await h.probe(page, 'ended'), 1);
+      const expected = Buffer.concat([native.output.subarray(0, before.length), Buffer.from(ending.echo),
+        native.output.subarray(before.length)]);
+      assert.deepEqual(await h.recorded(page), expected);
+      assert.deepEqual(await h.recorded(page, 'errorOutput'), native.errors);
+      assert.match(native.errors.toString(), /run-time error F6501: READ\(CON\)/);
+      const shown = await h.screen(page);
+      assert.match(shown.rows.join('\n'), /run-time error F6501: READ\(CON\)/);
+      assert.match(await page.$eval('#status', (e) => e.textContent), /greskom \(izlazni status 1\)/);
+      await page.close();
+    });
+  }
+
+  test('UTF-8 typed becomes code page 437, as on Linux', async () => {
+    const page = await h.openGame(browser, url);
+    const lines = ['', 'a', 'Čédžić', 'i'];
+    for (const line of lines) {
+      await h.typeLine(page, line);
+    }
+    const native = h.runNative(lines);
+    assert.deepEqual(await h.recorded(page), native.output);
+    // é is in code page 437 (130), the others are not: they become "?".
+    assert.ok(native.output.includes(Buffer.from('?éd?i?')));
+    await page.close();
+  });
+
+  test('keys typed ahead wait for the read that takes them, echoed there', async () => {
+    const page = await h.openGame(browser, url);
+    await page.keyboard.type('\ra\rMarko\ri\r');
+    await h.until(page, () => window.dukalo.ended !== null);
+    await h.idle(page);
+    assert.deepEqual(await h.recorded(page), h.runNative(['', 'a', 'Marko', 'i']).output);
+    await page.close();
+  });
+
+  test('Backspace takes back a character; cursor keys and over-long lines are refused', async () => {
+    const page = await h.openGame(browser, url);
+    await h.typeLine(page, '');
+    await h.typeLine(page, 'a');
+    await page.keyboard.type('Mar');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.type('x');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('ko');
+    await page.keyboard.press('Enter');
+    await h.idle(page);
+    const board = await h.screen(page);
+    assert.match(board.rows.join('\n'), /Marko {3}: {3}0/);
+    // At the move prompt: the PC took 127 characters in a line; the rest is not echoed.
+    const [row, column] = board.cursor;
+    await page.keyboard.type('-'.repeat(140));
+    await h.idle(page);
+    const typed = await h.screen(page);
+    const echoed = typed.rows.slice(row).join('').slice(column).replace(/ +$/, '');
+    assert.equal(echoed, '-'.repeat(127));
+    await page.close();
+  });
+
+  test('typing at a pause is invisible', async () => {
+    const page = await h.openGame(browser, url);
+    const [row, column] = (await h.screen(page)).cursor;
+    await page.keyboard.type('ab');
+    await page.evaluate(() => new Promise((done) => window.dukalo.term.write('', done)));
+    const shown = await h.screen(page);
+    assert.deepEqual(shown.cells[row].slice(column, column + 2).map((c) => [c.char, c.invisible]),
+      [['a', true], ['b', true]]);
+    // Drawn as blanks.
+    const drawn = await page.$$eval('.xterm-rows > div', (rows, y) => rows[y].textContent, row);
+    assert.doesNotMatch(drawn, /ab/);
+    await page.close();
+  });
+});
