@@ -44,13 +44,13 @@ const TerminalState& terminal_state() { return state; }
 void terminal_reset() { state = TerminalState{false, false}; }
 
 void write_record(Layout layout) {
-    Record record;
+    static Record record;
     build_record(layout, record);
     emit(record);
 }
 
 void write_list(Layout items) {
-    Record record;
+    static Record record;
     int32_t budget = 0;
     start_list_record(record, budget);
     bool after_integer = false;

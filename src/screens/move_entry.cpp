@@ -4,10 +4,14 @@
 #include "io/record.hpp"
 #include "io/terminal.hpp"
 
-// Keeps its last contents between calls; the 2-character edit leaves the third a blank.
-static Field<3> move_field = padded<3>("");
+namespace {
 
-static bool is_digit(const char c) { return c >= '0' && c <= '9'; }
+// Keeps its last contents between calls; the 2-character edit leaves the third a blank.
+Field<3> move_field = padded<3>("");
+
+bool is_digit(const char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
 
 void enter_move(int32_t& entry) {
     for (;;) {
