@@ -15,8 +15,7 @@ constexpr int32_t N = BOARD_MAX;
 // A position where the computer is to move: the state just before its pick.
 using Turn = ScriptedGame;
 
-bool has_lead(const Turn& t)
-{
+bool has_lead(const Turn& t) {
     for (int32_t j = 1; j <= N; ++j) {
         const int32_t v = cell(t.board, t.computer_row, j);
         if (v != EMPTY_CELL && t.computer_points + v > t.player_points) {
@@ -29,8 +28,7 @@ bool has_lead(const Turn& t)
 // Computer turns of dealt 9 x 9 games against the greedy player, which often keeps
 // the lead, so the computer meets catch-up turns as well as lead turns; the first few
 // turns of every game are kept.
-std::vector<Turn> collect_turns(bool (*keep)(const Turn&))
-{
+std::vector<Turn> collect_turns(bool (*keep)(const Turn&)) {
     constexpr int32_t TURNS_PER_GAME = 8;
     std::vector<Turn> turns;
     for (int32_t start = 0; start < 60; start += 3) {
@@ -47,8 +45,7 @@ std::vector<Turn> collect_turns(bool (*keep)(const Turn&))
     return turns;
 }
 
-void run_turns(benchmark::State& state, const std::vector<Turn>& turns)
-{
+void run_turns(benchmark::State& state, const std::vector<Turn>& turns) {
     if (turns.empty()) {
         state.SkipWithError("no positions of this kind");
         return;
@@ -63,8 +60,7 @@ void run_turns(benchmark::State& state, const std::vector<Turn>& turns)
     state.counters["positions"] = static_cast<double>(turns.size());
 }
 
-void BM_choose_computer_move_mixed(benchmark::State& state)
-{
+void BM_choose_computer_move_mixed(benchmark::State& state) {
     static const std::vector<Turn> turns = collect_turns([](const Turn&) { return true; });
     int32_t leads = 0;
     for (const Turn& t : turns) {
@@ -75,22 +71,19 @@ void BM_choose_computer_move_mixed(benchmark::State& state)
 }
 BENCHMARK(BM_choose_computer_move_mixed);
 
-void BM_choose_computer_move_lead(benchmark::State& state)
-{
+void BM_choose_computer_move_lead(benchmark::State& state) {
     static const std::vector<Turn> turns = collect_turns(has_lead);
     run_turns(state, turns);
 }
 BENCHMARK(BM_choose_computer_move_lead);
 
-void BM_choose_computer_move_catch_up(benchmark::State& state)
-{
+void BM_choose_computer_move_catch_up(benchmark::State& state) {
     static const std::vector<Turn> turns = collect_turns([](const Turn& t) { return !has_lead(t); });
     run_turns(state, turns);
 }
 BENCHMARK(BM_choose_computer_move_catch_up);
 
-void BM_deal_board(benchmark::State& state)
-{
+void BM_deal_board(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     Board board{};
     int32_t start = 0;

@@ -86,8 +86,8 @@ bool choose_board_size() {
 
 void ask_player_name() {
     write_list({ESC "[2J"});
-    write_record({" ", ESC "[32mVase cijenjeno ime, molim: " ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H",
-                  NO_ADVANCE});
+    write_record(
+        {" ", ESC "[32mVase cijenjeno ime, molim: " ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
     read_field(8, player_name);
     if (text_equal(player_name, BLANK_NAME)) {
         player_name = DEFAULT_NAME;

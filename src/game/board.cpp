@@ -7,8 +7,7 @@ namespace {
 constexpr int32_t LOWEST_VALUE = -9;
 constexpr int32_t HIGHEST_VALUE = 9;
 
-bool clashes(const Board& board, int32_t i, int32_t j, int32_t v)
-{
+bool clashes(const Board& board, int32_t i, int32_t j, int32_t v) {
     for (int32_t k = 1; k < j; ++k) {
         if (cell(board, i, k) == v) {
             return true;
@@ -24,8 +23,7 @@ bool clashes(const Board& board, int32_t i, int32_t j, int32_t v)
 
 }  // namespace
 
-void deal_board(Board& board, const int32_t& n, int32_t& deal_seed)
-{
+void deal_board(Board& board, const int32_t& n, int32_t& deal_seed) {
     // Row by row, left to right: the order fixes which Board a seed gives.
     // At most 16 earlier neighbours and 19 possible values, so the redraw ends.
     for (int32_t i = 1; i <= n; ++i) {
@@ -42,8 +40,7 @@ void deal_board(Board& board, const int32_t& n, int32_t& deal_seed)
     cell(board, n, n) = EMPTY_CELL;
 }
 
-bool line_exhausted(const Board& board, const int32_t& n, Column column)
-{
+bool line_exhausted(const Board& board, const int32_t& n, Column column) {
     int32_t empty = 0;
     for (int32_t i = 1; i <= n; ++i) {
         if (cell(board, i, column.j) == EMPTY_CELL) {
@@ -53,8 +50,7 @@ bool line_exhausted(const Board& board, const int32_t& n, Column column)
     return empty == n;
 }
 
-bool line_exhausted(const Board& board, const int32_t& n, Row row)
-{
+bool line_exhausted(const Board& board, const int32_t& n, Row row) {
     int32_t empty = 0;
     for (int32_t j = 1; j <= n; ++j) {
         if (cell(board, row.i, j) == EMPTY_CELL) {
@@ -64,8 +60,7 @@ bool line_exhausted(const Board& board, const int32_t& n, Row row)
     return empty == n;
 }
 
-int32_t find_in_column(const Board& board, const int32_t& n, const int32_t& player_column, const int32_t& value)
-{
+int32_t find_in_column(const Board& board, const int32_t& n, const int32_t& player_column, const int32_t& value) {
     // Without the range test an entry of 99 would "find" an empty cell.
     if (value < LOWEST_VALUE || value > HIGHEST_VALUE) {
         return 0;
@@ -78,8 +73,7 @@ int32_t find_in_column(const Board& board, const int32_t& n, const int32_t& play
     return 0;
 }
 
-void take_cell(Board& board, const int32_t& i, const int32_t& j, int32_t& total)
-{
+void take_cell(Board& board, const int32_t& i, const int32_t& j, int32_t& total) {
     int32_t& picked = cell(board, i, j);
     if (picked == EMPTY_CELL) {
         return;

@@ -10,8 +10,7 @@ constexpr float DIVISOR = static_cast<float>(MODULUS);
 
 }  // namespace
 
-float random_real(const int32_t& lo, const int32_t& hi, int32_t& seed)
-{
+float random_real(const int32_t& lo, const int32_t& hi, int32_t& seed) {
     // Seeds 0..25919 (all the program ever passes) keep the step inside 32 bits
     // and give the exact sequence. Any other seed is folded into 0..25919 in
     // 64 bits, so even a stray one cannot overflow or leave the state range.

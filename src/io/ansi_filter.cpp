@@ -39,9 +39,7 @@ void out_glyph(const AnsiFilter& filter, Output& out, unsigned char byte) {
     }
 }
 
-bool is_control(unsigned char byte) {
-    return byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13;
-}
+bool is_control(unsigned char byte) { return byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13; }
 
 void out_character(const AnsiFilter& filter, Output& out, unsigned char byte) {
     if (is_control(byte) || (byte >= 32 && byte < 127)) {
@@ -167,8 +165,8 @@ void finish_sequence(AnsiFilter& filter, Output& out, char final) {
         if (text_mode) {
             // A change of text mode clears the PC screen.
             filter.sequence_length = 0;
-            filter.forty_columns = mode_number <= 1 || mode_number == 4 || mode_number == 5 || mode_number == 13 ||
-                                   mode_number == 19;
+            filter.forty_columns =
+                mode_number <= 1 || mode_number == 4 || mode_number == 5 || mode_number == 13 || mode_number == 19;
             out_clear_screen(out);
             return;
         }

@@ -474,7 +474,8 @@ void out_pen(Out& out, Pen pen) {
     constexpr struct {
         uint8_t bit;
         const char* text;
-    } RENDITIONS[] = {{PEN_BOLD, ";1"}, {PEN_UNDERLINE, ";4"}, {PEN_BLINK, ";5"}, {PEN_REVERSE, ";7"}, {PEN_CONCEAL, ";8"}};
+    } RENDITIONS[] = {
+        {PEN_BOLD, ";1"}, {PEN_UNDERLINE, ";4"}, {PEN_BLINK, ";5"}, {PEN_REVERSE, ";7"}, {PEN_CONCEAL, ";8"}};
     for (const auto& rendition : RENDITIONS) {
         if ((pen.renditions & rendition.bit) != 0) {
             out_text(out, rendition.text);

@@ -33,9 +33,7 @@ void start_list_record(Record& record, int32_t& budget) {
     budget = LIST_BUDGET;
 }
 
-[[noreturn]] void end_of_input() {
-    console_error_report("F6501", "READ", "CON", "end of file encountered");
-}
+[[noreturn]] void end_of_input() { console_error_report("F6501", "READ", "CON", "end of file encountered"); }
 
 }  // namespace
 

@@ -30,10 +30,10 @@ constexpr int32_t DEFAULT_SCORE = -999;
 
 // Rank k, a dot, name, blank, score, for each column; " │ " (byte 179) between columns.
 void write_score_row(RecordFile& file, int32_t k, const ScoreEntry (&row)[SCORE_COLUMNS]) {
-    write_file_record(file, {" ", iw(2, k), ".", row[0].name, " ", iw(4, row[0].score), " \xB3 ",
-                             iw(2, k), ".", row[1].name, " ", iw(4, row[1].score), " \xB3 ",
-                             iw(2, k), ".", row[2].name, " ", iw(4, row[2].score), " \xB3 ",
-                             iw(2, k), ".", row[3].name, " ", iw(4, row[3].score)});
+    write_file_record(file, {" ",      iw(2, k), ".", row[0].name, " ", iw(4, row[0].score),
+                             " \xB3 ", iw(2, k), ".", row[1].name, " ", iw(4, row[1].score),
+                             " \xB3 ", iw(2, k), ".", row[2].name, " ", iw(4, row[2].score),
+                             " \xB3 ", iw(2, k), ".", row[3].name, " ", iw(4, row[3].score)});
 }
 
 }  // namespace
@@ -71,16 +71,13 @@ bool load_score_table(RecordFile& file, ScoreTable& table) {
     for (int32_t k = 0; k < SCORE_RANKS; ++k) {
         ScoreEntry* row[SCORE_COLUMNS] = {&table.entries[0][k], &table.entries[1][k], &table.entries[2][k],
                                           &table.entries[3][k]};
-        const int32_t status = read_record(file,
-                                           {read_aw(4, rank_part), read_aw(8, row[0]->name), read_aw(1, blank_part),
-                                            read_iw(4, row[0]->score),
-                                            read_aw(6, separator_part), read_aw(8, row[1]->name),
-                                            read_aw(1, blank_part), read_iw(4, row[1]->score),
-                                            read_aw(6, separator_part), read_aw(8, row[2]->name),
-                                            read_aw(1, blank_part), read_iw(4, row[2]->score),
-                                            read_aw(6, separator_part), read_aw(8, row[3]->name),
-                                            read_aw(1, blank_part), read_iw(4, row[3]->score)},
-                                           RETURN_END_AND_ERROR);
+        const int32_t status = read_record(
+            file,
+            {read_aw(4, rank_part), read_aw(8, row[0]->name), read_aw(1, blank_part), read_iw(4, row[0]->score),
+             read_aw(6, separator_part), read_aw(8, row[1]->name), read_aw(1, blank_part), read_iw(4, row[1]->score),
+             read_aw(6, separator_part), read_aw(8, row[2]->name), read_aw(1, blank_part), read_iw(4, row[2]->score),
+             read_aw(6, separator_part), read_aw(8, row[3]->name), read_aw(1, blank_part), read_iw(4, row[3]->score)},
+            RETURN_END_AND_ERROR);
         if (status != 0) {
             return false;
         }

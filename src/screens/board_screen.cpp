@@ -35,11 +35,11 @@ void draw_cell(int32_t v, Text before, Text after) {
 void draw_score_header(const Field<8>& player_name, const int32_t& player_points, const int32_t& computer_points,
                        const Side& side, Text attributes, Text tail) {
     if (side == Side::PLAYER) {
-        write_record({" ", ESC "[0;0H", attributes, aw(8, player_name), ":", iw(4, player_points), NORMAL, "    JA:",
-                      NORMAL, iw(4, computer_points), tail});
+        write_record({" ", ESC "[0;0H", attributes, aw(8, player_name), ":", iw(4, player_points), NORMAL,
+                      "    JA:", NORMAL, iw(4, computer_points), tail});
     } else {
-        write_record({" ", ESC "[0;0H", aw(8, player_name), ":", iw(4, player_points), "    ", attributes, "JA:",
-                      iw(4, computer_points), NORMAL, tail});
+        write_record({" ", ESC "[0;0H", aw(8, player_name), ":", iw(4, player_points), "    ", attributes,
+                      "JA:", iw(4, computer_points), NORMAL, tail});
     }
 }
 

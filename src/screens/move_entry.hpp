@@ -11,4 +11,3 @@ void enter_move(int32_t& entry);
 
 // Shows the computer's pick for one to two seconds, then wipes it.
 void announce_pick(const int32_t& shown_value);
-

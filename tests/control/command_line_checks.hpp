@@ -26,9 +26,17 @@ inline void check_command_line(const std::string& binary) {
               std::string("dukalo (Dukalo i Ventir) ") + DUKALO_VERSION + "\n");
     EXPECT_NE(version.out.find("\nLicence: "), std::string::npos) << version.out;
 
-    const std::vector<std::vector<std::string>> refused = {
-        {"-h"}, {"--HELP"}, {"--help="}, {"--versions"}, {"help"}, {""}, {"-"}, {"--"},
-        {"--help", "--version"}, {"--version", "x"}, {"--help", "--help"}};
+    const std::vector<std::vector<std::string>> refused = {{"-h"},
+                                                           {"--HELP"},
+                                                           {"--help="},
+                                                           {"--versions"},
+                                                           {"help"},
+                                                           {""},
+                                                           {"-"},
+                                                           {"--"},
+                                                           {"--help", "--version"},
+                                                           {"--version", "x"},
+                                                           {"--help", "--help"}};
     for (const std::vector<std::string>& args : refused) {
         std::vector<std::string> argv = {binary};
         argv.insert(argv.end(), args.begin(), args.end());

@@ -17,8 +17,8 @@
 #include "control/driver_check.hpp"
 #include "harness/capture.hpp"
 #include "harness/files.hpp"
-#include "harness/texts.hpp"
 #include "harness/pty.hpp"
+#include "harness/texts.hpp"
 #include "io/terminal.hpp"
 
 namespace {
@@ -124,8 +124,8 @@ std::vector<ConfigCase> config_cases() {
          Verdict::NO_DRIVER},
         {"long line, letters beyond position 80", std::string(85, 'x') + "ANSI\r\n", Verdict::NO_DRIVER},
         {"80 characters, letters at 77", std::string(76, 'x') + "ANSI\r\n", Verdict::PASSES},
-        {"80 characters, letters from 78, the rest on the next line",
-         std::string(77, 'x') + "ANS\r\nI\r\n", Verdict::NO_DRIVER},
+        {"80 characters, letters from 78, the rest on the next line", std::string(77, 'x') + "ANS\r\nI\r\n",
+         Verdict::NO_DRIVER},
         {"mention in line 1000", lines(999, "FILES=30") + DRIVER_LINE + "\r\n", Verdict::PASSES},
         {"mention only in line 1001", lines(1000, "FILES=30") + DRIVER_LINE + "\r\n", Verdict::NO_DRIVER},
         {"lines ended by LF alone", "FILES=30\n" + DRIVER_LINE + "\nBUFFERS=20\n", Verdict::PASSES},
@@ -181,12 +181,9 @@ TEST_F(DriverCheck, ReadsNoFileWhenTheTerminalNamesItself) {
         Verdict verdict;
     };
     const TermCase cases[] = {
-        {std::string("xterm"), false, Verdict::PASSES},
-        {std::string("linux"), false, Verdict::PASSES},
-        {std::string("vt100"), false, Verdict::PASSES},
-        {std::string(""), false, Verdict::NO_FILE},
-        {std::string("dumb"), false, Verdict::NO_FILE},
-        {std::string("dumb"), true, Verdict::PASSES},
+        {std::string("xterm"), false, Verdict::PASSES}, {std::string("linux"), false, Verdict::PASSES},
+        {std::string("vt100"), false, Verdict::PASSES}, {std::string(""), false, Verdict::NO_FILE},
+        {std::string("dumb"), false, Verdict::NO_FILE}, {std::string("dumb"), true, Verdict::PASSES},
         {std::nullopt, true, Verdict::PASSES},
     };
     for (const TermCase& c : cases) {

@@ -63,9 +63,20 @@ struct MenuCase {
 };
 
 TEST(GameRun, MenuTakesOnlyTheTenLetters) {
-    const MenuCase cases[] = {{"a", 6}, {"A", 6}, {"a x", 6}, {"b", 7}, {"B", 7}, {"c", 8},
-                              {"C", 8}, {"d", 9}, {"D", 9},   {"ab", 0}, {"x", 0}, {" a", 0},
-                              {"", 0},  {"e", 0},
+    const MenuCase cases[] = {{"a", 6},
+                              {"A", 6},
+                              {"a x", 6},
+                              {"b", 7},
+                              {"B", 7},
+                              {"c", 8},
+                              {"C", 8},
+                              {"d", 9},
+                              {"D", 9},
+                              {"ab", 0},
+                              {"x", 0},
+                              {" a", 0},
+                              {"", 0},
+                              {"e", 0},
                               // An overlong form of a is no a.
                               {"\xc1\xa1", 0}};
     for (const MenuCase& c : cases) {
@@ -114,7 +125,9 @@ TEST(GameRun, NameAsTypedOrTi) {
                               {"ivo", "ivo     "},
                               // Typed UTF-8 counts by characters; those code page 437 lacks become "?".
                               {"M\xc3\xbcller", "M\xc3\xbcller  "},
-                              {"\xc5\xa0\xc4\x87" "epanovi\xc4\x87", "??epanov"}};
+                              {"\xc5\xa0\xc4\x87"
+                               "epanovi\xc4\x87",
+                               "??epanov"}};
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string("name line '") + c.line + "'");
         TempDir dir;
@@ -334,7 +347,8 @@ TEST(GameRun, WonGameEntersTheScoreTable) {
     EXPECT_EQ(play.screen().text(1, 10, 4), i4(won.player_points));
     play.answer_replay("n");
     // Rank 1 of the 6 x 6 column, above the default entries.
-    EXPECT_EQ(play.screen().text(5, 1, 19), "  1.Ana      " + i4(won.player_points) + " \xe2\x94\x82") << play.screen().dump();
+    EXPECT_EQ(play.screen().text(5, 1, 19), "  1.Ana      " + i4(won.player_points) + " \xe2\x94\x82")
+        << play.screen().dump();
     EXPECT_EQ(play.screen().text(6, 1, 17), "  2.    T&K  -999");
     play.session().type("");
     play.expect_exit_screen();
@@ -379,8 +393,11 @@ struct SignalCase {
 // In a terminal taller than 25 rows the game keeps to the top 25 through a scroll
 // region, which every way out must give back.
 TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
-    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"typed ^\\", SIGQUIT, "\x1c"}, {"SIGQUIT", SIGQUIT, ""},
-                                {"SIGTERM", SIGTERM, ""},    {"SIGHUP", SIGHUP, ""}};
+    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"},
+                                {"typed ^\\", SIGQUIT, "\x1c"},
+                                {"SIGQUIT", SIGQUIT, ""},
+                                {"SIGTERM", SIGTERM, ""},
+                                {"SIGHUP", SIGHUP, ""}};
     for (const int rows : {25, 30}) {
         for (const SignalCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(rows) + " rows");

@@ -126,7 +126,10 @@ public:
     static std::string printable(const std::string& bytes) {
         std::string out;
         for (char c : bytes) {
-            out += c == '\x1b' ? std::string("ESC") : c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n\n") : std::string(1, c);
+            out += c == '\x1b' ? std::string("ESC")
+                   : c == '\r' ? std::string("\\r")
+                   : c == '\n' ? std::string("\\n\n")
+                               : std::string(1, c);
         }
         return out;
     }

@@ -31,7 +31,8 @@ Options game_options(const TempDir& dir, const std::string& forty_columns, const
 
 // The screen the bytes give on a fresh terminal of the session's size.
 struct Rendered {
-    explicit Rendered(const Session& session, const std::string& bytes) : screen(session.screen().rows(), session.screen().cols()) {
+    explicit Rendered(const Session& session, const std::string& bytes)
+        : screen(session.screen().rows(), session.screen().cols()) {
         screen.feed(bytes);
     }
     Screen screen;
@@ -67,7 +68,8 @@ int32_t wide_faults(const std::string& bytes) {
 // Waits until a burst of output has come and gone quiet.
 std::string next_burst(Session& session, size_t before) {
     EXPECT_TRUE(session.wait_for([&](const Screen&) { return session.output().size() > before; }))
-        << "nothing came\n" << session.screen().dump();
+        << "nothing came\n"
+        << session.screen().dump();
     size_t seen = 0;
     while (seen != session.output().size()) {
         seen = session.output().size();
@@ -192,7 +194,6 @@ TEST(TerminalRun, TheTerminalDecidesWithoutTheVariable) {
     }
 }
 
-
 // ---- A stop and resume, a resize ----
 
 const std::string CTRL_Z = "\x1a";
@@ -233,7 +234,10 @@ TEST(TerminalRun, StopAndResumeAtABoardView) {
         // The terminal left usable before the stop, after the echo of the key: normal
         // attributes, with double-width lines the rows from the cursor down single width,
         // then a new line, then the shell's report (the terminal adds CR before LF).
-        const std::string unmark = forty_columns == "1" ? "\x1b" "7(\x1b#5\x1b\\[B){24}\x1b#5\x1b" "8" : "";
+        const std::string unmark = forty_columns == "1" ? "\x1b"
+                                                          "7(\x1b#5\x1b\\[B){24}\x1b#5\x1b"
+                                                          "8"
+                                                        : "";
         EXPECT_TRUE(std::regex_match(at_stop, std::regex("\\^Z\x1b\\[0m" + unmark + "\r\r\n\r\r\n")))
             << Play::printable(at_stop);
         expect_screen_back(play, was.screen);

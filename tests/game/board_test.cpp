@@ -15,13 +15,9 @@ namespace {
 constexpr int32_t SIZES[] = {6, 7, 8, 9};
 constexpr int32_t UNTOUCHED = 77;
 
-bool holds_number(int32_t v)
-{
-    return v >= -9 && v <= 9;
-}
+bool holds_number(int32_t v) { return v >= -9 && v <= 9; }
 
-TEST(BoardLayout, CellsAreStoredColumnByColumn)
-{
+TEST(BoardLayout, CellsAreStoredColumnByColumn) {
     Board board = prefilled(0);
     cell(board, 2, 1) = 5;
     cell(board, 1, 2) = 7;
@@ -34,8 +30,7 @@ TEST(BoardLayout, CellsAreStoredColumnByColumn)
 }
 
 // Every seed the clock can give, every size.
-TEST(Deal, EverySeedAndSizeGivesAProperBoard)
-{
+TEST(Deal, EverySeedAndSizeGivesAProperBoard) {
     for (int32_t n : SIZES) {
         for (int32_t start = 0; start < 60; ++start) {
             SCOPED_TRACE(testing::Message() << "N=" << n << " seed=" << start);
@@ -95,8 +90,7 @@ TEST(Deal, EverySeedAndSizeGivesAProperBoard)
 }
 
 // Seed 0 draws -6, -5, 6, -5, 0, 1: the repeated -5 is drawn again, the -6 is lost to the corner.
-TEST(Deal, FirstRowOfSeedZeroFollowsTheDrawOrder)
-{
+TEST(Deal, FirstRowOfSeedZeroFollowsTheDrawOrder) {
     Board board = prefilled(UNTOUCHED);
     int32_t seed = 0;
     deal_board(board, 6, seed);
@@ -107,8 +101,7 @@ TEST(Deal, FirstRowOfSeedZeroFollowsTheDrawOrder)
     EXPECT_EQ(cell(board, 1, 5), 1);
 }
 
-TEST(Deal, SeedsGiveDifferentBoards)
-{
+TEST(Deal, SeedsGiveDifferentBoards) {
     std::set<std::vector<int32_t>> boards;
     for (int32_t start = 0; start < 60; ++start) {
         Board board = prefilled(UNTOUCHED);
@@ -119,8 +112,7 @@ TEST(Deal, SeedsGiveDifferentBoards)
     EXPECT_GT(boards.size(), 50u);
 }
 
-TEST(LineExhausted, CountsOnlyTheCellsOfTheSquare)
-{
+TEST(LineExhausted, CountsOnlyTheCellsOfTheSquare) {
     // N = 6; row 7 and column 7 hold numbers that a 6 x 6 game never sees.
     const Board board = position({{2, 3, 4}, {7, 1, 5}, {1, 7, 8}, {6, 6, -9}});
     struct Case {
@@ -143,15 +135,13 @@ TEST(LineExhausted, CountsOnlyTheCellsOfTheSquare)
     EXPECT_FALSE(line_exhausted(board, 7, Row{1}));
 }
 
-TEST(LineExhausted, ZeroIsANumber)
-{
+TEST(LineExhausted, ZeroIsANumber) {
     const Board board = position({{4, 2, 0}});
     EXPECT_FALSE(line_exhausted(board, 6, Column{2}));
     EXPECT_FALSE(line_exhausted(board, 6, Row{4}));
 }
 
-TEST(FindInColumn, FindsOnlyNumbersOfTheColumn)
-{
+TEST(FindInColumn, FindsOnlyNumbersOfTheColumn) {
     const Board board = position({{2, 3, 0}, {4, 3, -7}, {6, 3, 9}, {5, 1, 4}, {7, 3, 2}});
     struct Case {
         int32_t value;
@@ -174,8 +164,7 @@ TEST(FindInColumn, FindsOnlyNumbersOfTheColumn)
     }
 }
 
-TEST(TakeCell, AddsTheValueAndEmptiesTheCell)
-{
+TEST(TakeCell, AddsTheValueAndEmptiesTheCell) {
     struct Case {
         int32_t value;
         int32_t total_before;
@@ -194,8 +183,7 @@ TEST(TakeCell, AddsTheValueAndEmptiesTheCell)
     }
 }
 
-TEST(TakeCell, AnEmptyCellAddsNothing)
-{
+TEST(TakeCell, AnEmptyCellAddsNothing) {
     Board board = position({});
     int32_t total = 5;
     take_cell(board, 2, 2, total);

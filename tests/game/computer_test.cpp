@@ -23,8 +23,7 @@ struct MoveCase {
     bool finisher;
 };
 
-const std::vector<MoveCase>& move_cases()
-{
+const std::vector<MoveCase>& move_cases() {
     // A case to a few lines, its numbers on one.
     // clang-format off
     static const std::vector<MoveCase> cases = {
@@ -102,8 +101,7 @@ const std::vector<MoveCase>& move_cases()
     return cases;
 }
 
-TEST(ChooseComputerMove, Positions)
-{
+TEST(ChooseComputerMove, Positions) {
     for (const MoveCase& c : move_cases()) {
         SCOPED_TRACE(c.name);
         const Board board = position(c.numbers);
@@ -115,11 +113,10 @@ TEST(ChooseComputerMove, Positions)
 }
 
 // N only bounds the scans: with nothing beyond the square, a larger N changes nothing.
-TEST(ChooseComputerMove, LargerSizesChooseTheSame)
-{
+TEST(ChooseComputerMove, LargerSizesChooseTheSame) {
     for (const MoveCase& c : move_cases()) {
-        const bool inside = std::all_of(c.numbers.begin(), c.numbers.end(),
-            [&](const Placed& p) { return p.i <= c.n && p.j <= c.n; });
+        const bool inside =
+            std::all_of(c.numbers.begin(), c.numbers.end(), [&](const Placed& p) { return p.i <= c.n && p.j <= c.n; });
         if (!inside) {
             continue;
         }

@@ -16,8 +16,7 @@ struct Tally {
     int32_t computer_out = 0;
 };
 
-int32_t numbers_in_column(const Board& board, int32_t n, int32_t j)
-{
+int32_t numbers_in_column(const Board& board, int32_t n, int32_t j) {
     int32_t count = 0;
     for (int32_t i = 1; i <= n; ++i) {
         count += cell(board, i, j) != EMPTY_CELL ? 1 : 0;
@@ -25,8 +24,7 @@ int32_t numbers_in_column(const Board& board, int32_t n, int32_t j)
     return count;
 }
 
-bool row_has_lead(const Board& board, int32_t n, int32_t r, int32_t c, int32_t h)
-{
+bool row_has_lead(const Board& board, int32_t n, int32_t r, int32_t c, int32_t h) {
     for (int32_t j = 1; j <= n; ++j) {
         if (cell(board, r, j) != EMPTY_CELL && c + cell(board, r, j) > h) {
             return true;
@@ -35,8 +33,7 @@ bool row_has_lead(const Board& board, int32_t n, int32_t r, int32_t c, int32_t h
     return false;
 }
 
-bool row_has_reply_leaving_move(const Board& board, int32_t n, int32_t r)
-{
+bool row_has_reply_leaving_move(const Board& board, int32_t n, int32_t r) {
     for (int32_t j = 1; j <= n; ++j) {
         if (cell(board, r, j) != EMPTY_CELL && numbers_in_column(board, n, j) > 1) {
             return true;
@@ -45,8 +42,7 @@ bool row_has_reply_leaving_move(const Board& board, int32_t n, int32_t r)
     return false;
 }
 
-int32_t sum_of_numbers(const Board& board, int32_t n)
-{
+int32_t sum_of_numbers(const Board& board, int32_t n) {
     int32_t sum = 0;
     for (int32_t i = 1; i <= n; ++i) {
         for (int32_t j = 1; j <= n; ++j) {
@@ -57,8 +53,7 @@ int32_t sum_of_numbers(const Board& board, int32_t n)
 }
 
 // The computer's choice against the rules, in the position it was made in.
-void check_computer_turn(const ScriptedGame& game, const ComputerMove& move, Tally& tally)
-{
+void check_computer_turn(const ScriptedGame& game, const ComputerMove& move, Tally& tally) {
     const Board& board = game.board;
     const int32_t n = game.n;
     const int32_t r = game.computer_row;
@@ -82,8 +77,7 @@ void check_computer_turn(const ScriptedGame& game, const ComputerMove& move, Tal
 }
 
 // The scripted player against the real computer player, under the turn rules.
-void play_one_game(int32_t n, int32_t seed, const PickPolicy& pick, Tally& tally)
-{
+void play_one_game(int32_t n, int32_t seed, const PickPolicy& pick, Tally& tally) {
     ScriptedGame game = start_scripted_game(n, seed);
     const int32_t dealt_sum = sum_of_numbers(game.board, n);
     ComputerMove last{0, 0, false};
@@ -116,8 +110,7 @@ void play_one_game(int32_t n, int32_t seed, const PickPolicy& pick, Tally& tally
     EXPECT_EQ(sum_of_numbers(game.board, n) + game.player_points + game.computer_points, dealt_sum);
 }
 
-TEST(WholeGame, EverySeedAndSizeFollowsTheTurnRules)
-{
+TEST(WholeGame, EverySeedAndSizeFollowsTheTurnRules) {
     // The first-number player keeps every pick in row 1, so its games are short and
     // never end on a finisher; the spreading player walks the whole Board and reaches
     // every mode.

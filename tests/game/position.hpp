@@ -13,8 +13,7 @@ struct Placed {
 };
 
 // All 81 cells holding the same value.
-inline Board prefilled(int32_t value)
-{
+inline Board prefilled(int32_t value) {
     Board board{};
     for (int32_t& c : board.cells) {
         c = value;
@@ -23,8 +22,7 @@ inline Board prefilled(int32_t value)
 }
 
 // All 81 cells empty, then the given numbers placed.
-inline Board position(const std::vector<Placed>& numbers)
-{
+inline Board position(const std::vector<Placed>& numbers) {
     Board board = prefilled(EMPTY_CELL);
     for (const Placed& p : numbers) {
         cell(board, p.i, p.j) = p.v;

@@ -12,8 +12,7 @@ namespace {
 constexpr int32_t PERIOD = 25920;
 
 // The seed whose next state is target, found by walking every state once.
-int32_t seed_before(int32_t target)
-{
+int32_t seed_before(int32_t target) {
     for (int32_t seed = 0; seed < PERIOD; ++seed) {
         int32_t s = seed;
         random_real(1, 3, s);
@@ -30,8 +29,7 @@ struct Step {
     int32_t truncated;
 };
 
-void expect_sequence(int32_t seed, int32_t lo, int32_t hi, const std::vector<Step>& steps)
-{
+void expect_sequence(int32_t seed, int32_t lo, int32_t hi, const std::vector<Step>& steps) {
     for (size_t k = 0; k < steps.size(); ++k) {
         SCOPED_TRACE(k);
         const float result = random_real(lo, hi, seed);
@@ -43,25 +41,23 @@ void expect_sequence(int32_t seed, int32_t lo, int32_t hi, const std::vector<Ste
     }
 }
 
-TEST(RandomReal, ReferenceSequenceFromSeedZero)
-{
+TEST(RandomReal, ReferenceSequenceFromSeedZero) {
     expect_sequence(0, -9, 9,
-        {{2933, -6.8500f, -6}, {4126, -5.9755f, -5}, {21579, 6.8179f, 6},
-         {4172, -5.9418f, -5}, {13105, 0.6063f, 0}, {14538, 1.6567f, 1}});
+                    {{2933, -6.8500f, -6},
+                     {4126, -5.9755f, -5},
+                     {21579, 6.8179f, 6},
+                     {4172, -5.9418f, -5},
+                     {13105, 0.6063f, 0},
+                     {14538, 1.6567f, 1}});
 }
 
-TEST(RandomReal, ReferenceSequenceFromSeedOne)
-{
+TEST(RandomReal, ReferenceSequenceFromSeedOne) {
     expect_sequence(1, -9, 9, {{10074, 0.0f, -1}, {13367, 0.0f, 0}, {19240, 0.0f, 5}});
 }
 
-TEST(RandomReal, ReferenceRemarkIndexFromSeedZero)
-{
-    expect_sequence(0, 1, 3, {{2933, 1.3395f, 1}});
-}
+TEST(RandomReal, ReferenceRemarkIndexFromSeedZero) { expect_sequence(0, 1, 3, {{2933, 1.3395f, 1}}); }
 
-TEST(RandomReal, StateZeroIsReachedOnlyFromSeed11887)
-{
+TEST(RandomReal, StateZeroIsReachedOnlyFromSeed11887) {
     std::vector<int32_t> sources;
     for (int32_t seed = 0; seed < PERIOD; ++seed) {
         int32_t s = seed;
@@ -77,8 +73,7 @@ TEST(RandomReal, StateZeroIsReachedOnlyFromSeed11887)
     EXPECT_EQ(s, 2933);
 }
 
-TEST(RandomReal, FullPeriodVisitsEveryStateOnce)
-{
+TEST(RandomReal, FullPeriodVisitsEveryStateOnce) {
     std::vector<bool> seen(PERIOD, false);
     int32_t s = 0;
     for (int32_t k = 0; k < PERIOD; ++k) {
@@ -92,17 +87,34 @@ TEST(RandomReal, FullPeriodVisitsEveryStateOnce)
 }
 
 // Truncated values over one whole period: 0 takes the interval (-1, 1), -9 only state 0.
-TEST(RandomReal, TruncatedValueCountsOverOnePeriod)
-{
+TEST(RandomReal, TruncatedValueCountsOverOnePeriod) {
     struct Range {
         int32_t lo;
         int32_t hi;
         std::map<int32_t, int32_t> counts;
     };
     const std::vector<Range> ranges = {
-        {-9, 9, {{-9, 1}, {-8, 1364}, {-7, 1364}, {-6, 1364}, {-5, 1364}, {-4, 1365}, {-3, 1364},
-                 {-2, 1364}, {-1, 1364}, {0, 2729}, {1, 1364}, {2, 1364}, {3, 1364}, {4, 1364},
-                 {5, 1365}, {6, 1364}, {7, 1364}, {8, 1364}, {9, 1364}}},
+        {-9,
+         9,
+         {{-9, 1},
+          {-8, 1364},
+          {-7, 1364},
+          {-6, 1364},
+          {-5, 1364},
+          {-4, 1365},
+          {-3, 1364},
+          {-2, 1364},
+          {-1, 1364},
+          {0, 2729},
+          {1, 1364},
+          {2, 1364},
+          {3, 1364},
+          {4, 1364},
+          {5, 1365},
+          {6, 1364},
+          {7, 1364},
+          {8, 1364},
+          {9, 1364}}},
         {1, 3, {{1, 8640}, {2, 8640}, {3, 8640}}},
     };
     for (const Range& range : ranges) {
@@ -120,8 +132,7 @@ TEST(RandomReal, TruncatedValueCountsOverOnePeriod)
 }
 
 // The remark index changes exactly at states 8640 and 17280; -9 comes from state 0 alone.
-TEST(RandomReal, ResultFollowsTheNewState)
-{
+TEST(RandomReal, ResultFollowsTheNewState) {
     struct Case {
         int32_t lo;
         int32_t hi;
@@ -129,8 +140,8 @@ TEST(RandomReal, ResultFollowsTheNewState)
         int32_t truncated;
     };
     const Case cases[] = {
-        {1, 3, 0, 1}, {1, 3, 8639, 1}, {1, 3, 8640, 2}, {1, 3, 17279, 2},
-        {1, 3, 17280, 3}, {1, 3, 25919, 3}, {-9, 9, 0, -9}, {-9, 9, 1, -8}, {-9, 9, 25919, 9},
+        {1, 3, 0, 1},     {1, 3, 8639, 1}, {1, 3, 8640, 2}, {1, 3, 17279, 2},  {1, 3, 17280, 3},
+        {1, 3, 25919, 3}, {-9, 9, 0, -9},  {-9, 9, 1, -8},  {-9, 9, 25919, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -142,10 +153,9 @@ TEST(RandomReal, ResultFollowsTheNewState)
 }
 
 // Outside 0..25919 no sequence is promised, but the state must land in range without overflow.
-TEST(RandomReal, StrayStatesFoldIntoTheStateRange)
-{
-    const int32_t seeds[] = {-1, -25920, 25920, 400000, std::numeric_limits<int32_t>::min(),
-                             std::numeric_limits<int32_t>::max()};
+TEST(RandomReal, StrayStatesFoldIntoTheStateRange) {
+    const int32_t seeds[] = {
+        -1, -25920, 25920, 400000, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
     for (int32_t seed : seeds) {
         SCOPED_TRACE(seed);
         const float result = random_real(1, 3, seed);

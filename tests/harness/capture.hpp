@@ -16,6 +16,7 @@ public:
 
     // Everything written so far (the console buffer is flushed first).
     std::string output();
+
 private:
     int output_fd_ = -1;
     int input_fd_ = -1;

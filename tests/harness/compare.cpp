@@ -34,7 +34,8 @@ bool same(const Cell& a, const Cell& b) {
 Cell model_cell(const ScreenModel& model, int row, int col) {
     const ModelCell& m = model.cells[row - 1][col - 1];
     Cell c;
-    c.text = m.character >= 32 && m.character < 127 ? std::string(1, static_cast<char>(m.character)) : glyph(m.character);
+    c.text =
+        m.character >= 32 && m.character < 127 ? std::string(1, static_cast<char>(m.character)) : glyph(m.character);
     c.bold = (m.pen.renditions & PEN_BOLD) != 0;
     c.underline = (m.pen.renditions & PEN_UNDERLINE) != 0;
     c.blink = (m.pen.renditions & PEN_BLINK) != 0;
@@ -57,21 +58,24 @@ std::string model_differences(const ScreenModel& model, const Screen& screen) {
     for (int row = 1; row <= MODEL_ROWS; ++row) {
         const bool wide = model.double_width[row - 1];
         if (wide != screen.double_width(row)) {
-            note(out, reported, "row " + std::to_string(row) + ": double width " + (wide ? "in the model" : "on the screen"));
+            note(out, reported,
+                 "row " + std::to_string(row) + ": double width " + (wide ? "in the model" : "on the screen"));
         }
         const int width = wide ? WIDE_COLUMNS : MODEL_COLUMNS;
         for (int col = 1; col <= width; ++col) {
             const Cell m = model_cell(model, row, col);
             const Cell s = screen.cell(row, col);
             if (!same(m, s)) {
-                note(out, reported, "row " + std::to_string(row) + " col " + std::to_string(col) + ": model " + describe(m) +
-                                        ", screen " + describe(s));
+                note(out, reported,
+                     "row " + std::to_string(row) + " col " + std::to_string(col) + ": model " + describe(m) +
+                         ", screen " + describe(s));
             }
         }
     }
     if (model.row != screen.cursor_row() || model.column != screen.cursor_col()) {
-        note(out, reported, "cursor: model " + std::to_string(model.row) + "," + std::to_string(model.column) + ", screen " +
-                                std::to_string(screen.cursor_row()) + "," + std::to_string(screen.cursor_col()));
+        note(out, reported,
+             "cursor: model " + std::to_string(model.row) + "," + std::to_string(model.column) + ", screen " +
+                 std::to_string(screen.cursor_row()) + "," + std::to_string(screen.cursor_col()));
     }
     return out;
 }
@@ -89,14 +93,16 @@ std::string screen_differences(const Screen& a, const Screen& b, int rows, int c
             const Cell ca = a.cell(row, col);
             const Cell cb = b.cell(row, col);
             if (!same(ca, cb)) {
-                note(out, reported, "row " + std::to_string(row) + " col " + std::to_string(col) + ": " + describe(ca) +
-                                        " against " + describe(cb));
+                note(out, reported,
+                     "row " + std::to_string(row) + " col " + std::to_string(col) + ": " + describe(ca) + " against " +
+                         describe(cb));
             }
         }
     }
     if (a.cursor_row() != b.cursor_row() || a.cursor_col() != b.cursor_col()) {
-        note(out, reported, "cursor: " + std::to_string(a.cursor_row()) + "," + std::to_string(a.cursor_col()) +
-                                " against " + std::to_string(b.cursor_row()) + "," + std::to_string(b.cursor_col()));
+        note(out, reported,
+             "cursor: " + std::to_string(a.cursor_row()) + "," + std::to_string(a.cursor_col()) + " against " +
+                 std::to_string(b.cursor_row()) + "," + std::to_string(b.cursor_col()));
     }
     return out;
 }
@@ -104,7 +110,8 @@ std::string screen_differences(const Screen& a, const Screen& b, int rows, int c
 std::string without_marks(const std::string& bytes) {
     std::string out;
     for (size_t k = 0; k < bytes.size(); ++k) {
-        if (bytes[k] == '\x1b' && k + 2 < bytes.size() && bytes[k + 1] == '#' && (bytes[k + 2] == '6' || bytes[k + 2] == '5')) {
+        if (bytes[k] == '\x1b' && k + 2 < bytes.size() && bytes[k + 1] == '#' &&
+            (bytes[k + 2] == '6' || bytes[k + 2] == '5')) {
             k += 2;
             continue;
         }

@@ -115,7 +115,8 @@ std::string faketime_library() {
     std::string found;
     if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &g) == 0 && g.gl_pathc > 0) found = g.gl_pathv[0];
     globfree(&g);
-    if (found.empty() && access("/usr/lib/faketime/libfaketime.so.1", R_OK) == 0) found = "/usr/lib/faketime/libfaketime.so.1";
+    if (found.empty() && access("/usr/lib/faketime/libfaketime.so.1", R_OK) == 0)
+        found = "/usr/lib/faketime/libfaketime.so.1";
     return found;
 }
 
@@ -127,7 +128,8 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
     set_var(env, "TERM", "xterm");
     set_var(env, "COLUMNS", ENV_UNSET);
     set_var(env, "LINES", ENV_UNSET);
-    for (const char* name : {"XTERM_VERSION", "KONSOLE_VERSION", "WT_SESSION", "TERM_PROGRAM", "TMUX", "STY", "DUKALO_40COL"}) {
+    for (const char* name :
+         {"XTERM_VERSION", "KONSOLE_VERSION", "WT_SESSION", "TERM_PROGRAM", "TMUX", "STY", "DUKALO_40COL"}) {
         set_var(env, name, ENV_UNSET);
     }
     if (!options.faketime.empty()) {
@@ -321,7 +323,8 @@ void Session::resize(int rows, int cols) {
 std::string make_temp_dir() {
     const char* base = std::getenv("TMPDIR");
     std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/dukalo-XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
+    if (mkdtemp(templ.data()) == nullptr)
+        throw std::runtime_error(std::string("mkdtemp failed: ") + std::strerror(errno));
     return templ;
 }
 

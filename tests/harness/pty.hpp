@@ -14,11 +14,11 @@
 inline constexpr const char* ENV_UNSET = "\x01UNSET";
 
 struct Options {
-    std::string cwd;                                          // empty: the test's own
-    std::vector<std::pair<std::string, std::string>> env;     // set, or remove with ENV_UNSET
-    std::string faketime;                                     // e.g. "@2026-12-23 10:00:07"
-    std::vector<std::string> args;                            // after argv[0]
-    int rows = 25;                                            // the window's size
+    std::string cwd;                                       // empty: the test's own
+    std::vector<std::pair<std::string, std::string>> env;  // set, or remove with ENV_UNSET
+    std::string faketime;                                  // e.g. "@2026-12-23 10:00:07"
+    std::vector<std::string> args;                         // after argv[0]
+    int rows = 25;                                         // the window's size
     int cols = 80;
     // The program runs as a shell's job: in a process group of its own in the
     // foreground, under a parent that, when it stops, takes the terminal back, writes

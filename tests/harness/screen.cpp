@@ -54,8 +54,10 @@ std::string rewrite_sgr(std::string_view params) {
             --skip;
         } else if (extended) {
             extended = false;
-            if (p == "5") skip = 1;
-            else if (p == "2") skip = 3;
+            if (p == "5")
+                skip = 1;
+            else if (p == "2")
+                skip = 3;
         } else if (p == "38" || p == "48") {
             extended = true;
         } else if (p == "8") {
@@ -180,7 +182,8 @@ std::string Screen::text(int row, int col, int length) const {
         // The right half of a wide glyph is already covered by the glyph.
         if (c > col) {
             VTermScreenCell vc{};
-            if (vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &vc) != 0 && vc.chars[0] == UINT32_MAX) continue;
+            if (vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &vc) != 0 && vc.chars[0] == UINT32_MAX)
+                continue;
         }
         out += cell(row, c).text;
     }

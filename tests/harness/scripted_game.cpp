@@ -21,7 +21,9 @@ Board dealt_board(int32_t n, int32_t seed, const std::vector<std::pair<int32_t, 
     return board;
 }
 
-ScriptedGame start_scripted_game(int32_t n, int32_t seed) { return ScriptedGame{n, dealt_board(n, seed), 1, 1, 0, 0, 0, 0}; }
+ScriptedGame start_scripted_game(int32_t n, int32_t seed) {
+    return ScriptedGame{n, dealt_board(n, seed), 1, 1, 0, 0, 0, 0};
+}
 
 Ending play_scripted_game(ScriptedGame& game, const PickPolicy& pick, const ComputerTurnObserver& observe) {
     const int32_t n = game.n;

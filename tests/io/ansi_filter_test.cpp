@@ -30,12 +30,17 @@ TEST(AnsiFilter, BytesInBytesOut) {
         {"cursor and renditions pass", "\x1b[22;3H\x1b[1;31m\x1b[K\x1b[2A", "\x1b[22;3H\x1b[1;31m\x1b[K\x1b[2A"},
         {"erase also homes", "\x1b[2J", "\x1b[2J\x1b[H"},
         {"mode changes clear", "\x1b[=1hx\x1b[=3h", "\x1b[2J\x1b[Hx\x1b[2J\x1b[H"},
-        {"save and restore as DEC", "\x1b[s\x1b[u", "\x1b" "7\x1b" "8"},
+        {"save and restore as DEC", "\x1b[s\x1b[u",
+         "\x1b"
+         "7\x1b"
+         "8"},
         {"unknown rendition shown", "\x1b[38m", "←[38m"},
         {"unknown final shown", "\x1b[5n", "←[5n"},
-        {"lone escape shown", "\x1b" "c", "←c"},
-        {"overlong sequence shown", "\x1b[" + std::string(30, '1') + "H",
-         "←[" + std::string(30, '1') + "H"},
+        {"lone escape shown",
+         "\x1b"
+         "c",
+         "←c"},
+        {"overlong sequence shown", "\x1b[" + std::string(30, '1') + "H", "←[" + std::string(30, '1') + "H"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(filtered(c.in), c.out) << c.what;
@@ -47,12 +52,11 @@ TEST(AnsiFilter, EachFinalTakesOnlyTheParametersThePcDriverKnew) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"\x1b[2J", "\x1b[2J\x1b[H"},  {"\x1b[J", "←[J"},   {"\x1b[0J", "←[0J"},
-        {"\x1b[1J", "←[1J"},            {"\x1b[3J", "←[3J"},  // the scroll-back would go
-        {"\x1b[K", "\x1b[K"},            {"\x1b[0K", "←[0K"},  {"\x1b[2K", "←[2K"},
-        {"\x1b[5;9H", "\x1b[5;9H"},      {"\x1b[H", "\x1b[H"},  {"\x1b[1;2;3H", "←[1;2;3H"},
-        {"\x1b[3A", "\x1b[3A"},          {"\x1b[3;4A", "←[3;4A"},
-        {"\x1b[=7l", "\x1b[?7l"},        {"\x1b[?7h", "\x1b[?7h"}, {"\x1b[?25l", "←[?25l"},
+        {"\x1b[2J", "\x1b[2J\x1b[H"}, {"\x1b[J", "←[J"},           {"\x1b[0J", "←[0J"},     {"\x1b[1J", "←[1J"},
+        {"\x1b[3J", "←[3J"},  // the scroll-back would go
+        {"\x1b[K", "\x1b[K"},         {"\x1b[0K", "←[0K"},         {"\x1b[2K", "←[2K"},     {"\x1b[5;9H", "\x1b[5;9H"},
+        {"\x1b[H", "\x1b[H"},         {"\x1b[1;2;3H", "←[1;2;3H"}, {"\x1b[3A", "\x1b[3A"},  {"\x1b[3;4A", "←[3;4A"},
+        {"\x1b[=7l", "\x1b[?7l"},     {"\x1b[?7h", "\x1b[?7h"},    {"\x1b[?25l", "←[?25l"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(filtered(c.in), c.out) << c.in + 1;

@@ -78,9 +78,9 @@ TEST(Console, ForeignSequencesAreShownNotObeyed) {
         const char* sequence;
         const char* shown;
     } cases[] = {
-        {ESC "[6n", "←[6n"},          // a status report would answer into the keyboard
-        {ESC "[?25l", "←[?25l"},      // hiding the cursor
-        {ESC "[20h", "←[20h"},        // line feed mode
+        {ESC "[6n", "←[6n"},      // a status report would answer into the keyboard
+        {ESC "[?25l", "←[?25l"},  // hiding the cursor
+        {ESC "[20h", "←[20h"},    // line feed mode
         {ESC "]0;title\x07", "←]0;title"},
         {ESC "[38;5;1m", "←[38;5;1m"},
         {ESC "[3q", "←[3q"},
@@ -173,7 +173,8 @@ TEST(ConsoleDeathTest, ConsoleThatRefusesOutputEndsTheProgram) {
             }
             close(pipe_fds[0]);
             console_attach(0, pipe_fds[1], ConsoleMode::UTF8);
-            write_list({ESC "[=3h" "title"});
+            write_list({ESC "[=3h"
+                            "title"});
             console_flush();
             _exit(0);
         },

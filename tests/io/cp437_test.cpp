@@ -33,8 +33,14 @@ TEST(TypedUtf8, OneCharacterOneByteAndEveryIllFormedPartAQuestionMark) {
         {"surrogate", "\xed\xa0\x80", "???"},
         {"past the last code point", "\xf4\x90\x80\x80", "????"},
         {"bytes that never occur", "\xf5\xff\xfe", "???"},
-        {"lone continuation", "a\x80" "b", "a?b"},
-        {"sequence cut by a letter", "\xe2\x95" "a", "?a"},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         "a?b"},
+        {"sequence cut by a letter",
+         "\xe2\x95"
+         "a",
+         "?a"},
         {"sequence cut by the line end", "a\xe2", "a?"},
     };
     for (const Case& c : cases) {

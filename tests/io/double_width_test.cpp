@@ -38,14 +38,34 @@ TEST(DoubleWidth, WhereTheTerminalIsKnownToDrawIt) {
         {"another TERM_PROGRAM", with([](Environment& e) { e.term_program = "vscode"; }), false, false},
         {"the system's console", with([](Environment&) {}), true, true},
         {"an empty variable", with([](Environment& e) { e.xterm_version = ""; }), false, false},
-        {"xterm inside tmux", with([](Environment& e) { e.xterm_version = "XTerm(379)"; e.tmux = "/tmp/tmux-0/default,1,0"; }), false, false},
-        {"xterm inside screen", with([](Environment& e) { e.xterm_version = "XTerm(379)"; e.sty = "123.pts-0.host"; }), false, false},
+        {"xterm inside tmux", with([](Environment& e) {
+             e.xterm_version = "XTerm(379)";
+             e.tmux = "/tmp/tmux-0/default,1,0";
+         }),
+         false, false},
+        {"xterm inside screen", with([](Environment& e) {
+             e.xterm_version = "XTerm(379)";
+             e.sty = "123.pts-0.host";
+         }),
+         false, false},
         {"the console inside tmux", with([](Environment& e) { e.tmux = "/tmp/tmux-0/default,1,0"; }), true, false},
         {"forced on", with([](Environment& e) { e.dukalo_40col = "1"; }), false, true},
-        {"forced on inside tmux", with([](Environment& e) { e.dukalo_40col = "1"; e.tmux = "x"; }), false, true},
-        {"forced off in xterm", with([](Environment& e) { e.dukalo_40col = "0"; e.xterm_version = "XTerm(379)"; }), false, false},
+        {"forced on inside tmux", with([](Environment& e) {
+             e.dukalo_40col = "1";
+             e.tmux = "x";
+         }),
+         false, true},
+        {"forced off in xterm", with([](Environment& e) {
+             e.dukalo_40col = "0";
+             e.xterm_version = "XTerm(379)";
+         }),
+         false, false},
         {"forced off on the console", with([](Environment& e) { e.dukalo_40col = "0"; }), true, false},
-        {"another value leaves it to the terminal", with([](Environment& e) { e.dukalo_40col = "yes"; e.konsole_version = "1"; }), false, true},
+        {"another value leaves it to the terminal", with([](Environment& e) {
+             e.dukalo_40col = "yes";
+             e.konsole_version = "1";
+         }),
+         false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(double_width_wanted(c.environment, c.console_draws), c.wanted) << c.what;
@@ -60,7 +80,8 @@ void write_screens() {
     write_list({"  Izaberi velicinu polja:"});
     write_record({" ", ESC "[20;3H >>>        " ESC "[20;8H", NO_ADVANCE});
     write_list({ESC "[2J"});
-    write_record({" ", ESC "[32mVase cijenjeno ime, molim: " ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
+    write_record(
+        {" ", ESC "[32mVase cijenjeno ime, molim: " ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
     write_list({ESC "[0m" ESC "[=1h" ESC "[43m"});
     write_record({" ", ESC "[0;0H" ESC "[7;46;34mANA     :   0" ESC "[0m    JA:" ESC "[0m   0", NO_ADVANCE});
     write_record({" ", ESC "[22;3H>     " ESC "[22;3H>", NO_ADVANCE});

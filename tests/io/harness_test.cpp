@@ -55,22 +55,14 @@ struct SgrCase {
 
 TEST(ScreenHarness, RenditionsTheGameUses) {
     const SgrCase cases[] = {
-        {"0", false, false, false, false, -1, -1},
-        {"1", true, false, false, false, -1, -1},
-        {"5", false, true, false, false, -1, -1},
-        {"7", false, false, true, false, -1, -1},
-        {"8", false, false, false, true, -1, -1},
-        {"31", false, false, false, false, 1, -1},
-        {"32", false, false, false, false, 2, -1},
-        {"33", false, false, false, false, 3, -1},
-        {"34", false, false, false, false, 4, -1},
-        {"36", false, false, false, false, 6, -1},
-        {"37", false, false, false, false, 7, -1},
-        {"43", false, false, false, false, -1, 3},
-        {"46", false, false, false, false, -1, 6},
-        {"1;5;7;8;33;46", true, true, true, true, 3, 6},
-        {"8;28", false, false, false, false, -1, -1},
-        {"8;0", false, false, false, false, -1, -1},
+        {"0", false, false, false, false, -1, -1},     {"1", true, false, false, false, -1, -1},
+        {"5", false, true, false, false, -1, -1},      {"7", false, false, true, false, -1, -1},
+        {"8", false, false, false, true, -1, -1},      {"31", false, false, false, false, 1, -1},
+        {"32", false, false, false, false, 2, -1},     {"33", false, false, false, false, 3, -1},
+        {"34", false, false, false, false, 4, -1},     {"36", false, false, false, false, 6, -1},
+        {"37", false, false, false, false, 7, -1},     {"43", false, false, false, false, -1, 3},
+        {"46", false, false, false, false, -1, 6},     {"1;5;7;8;33;46", true, true, true, true, 3, 6},
+        {"8;28", false, false, false, false, -1, -1},  {"8;0", false, false, false, false, -1, -1},
         {"38;5;8", false, false, false, false, 8, -1},  // a colour argument, not conceal
         {"1;93", true, false, false, false, 11, -1},
     };
@@ -125,7 +117,7 @@ TEST(PtyHarness, TypedLineIsEchoedAndRead) {
     s.type("hi");
     ASSERT_TRUE(s.wait_for_text("got:hi")) << s.screen().dump();
     EXPECT_EQ(s.wait_exit(), 3);
-    EXPECT_EQ(s.screen().text(1, 1, 3), "hi ");   // the line discipline's echo
+    EXPECT_EQ(s.screen().text(1, 1, 3), "hi ");  // the line discipline's echo
     EXPECT_EQ(s.screen().text(2, 1, 7), "got:hi ");
     EXPECT_EQ(s.screen().cursor_row(), 3);
     EXPECT_EQ(s.screen().cursor_col(), 1);

@@ -14,8 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "harness/files.hpp"
-#include "harness/texts.hpp"
 #include "harness/pty.hpp"
+#include "harness/texts.hpp"
 #include "io/record_file.hpp"
 #include "io/testing.hpp"
 
@@ -86,7 +86,12 @@ TEST_F(RecordFileTest, RecordsEndAtLineFeedsWhateverTheLineEnds) {
         {"Ctrl-Z at the very end", "ab\r\ncd\r\n\x1a\x1a", {"ab", "cd"}},
         {"Ctrl-Z ending a last line", "ab\r\ncd\x1a", {"ab", "cd"}},
         {"only Ctrl-Z", "\x1a\x1a\x1a", {}},
-        {"Ctrl-Z inside is data", "a\x1a" "b\r\n\x1a\r\n", {"a\x1a" "b", "\x1a"}},
+        {"Ctrl-Z inside is data",
+         "a\x1a"
+         "b\r\n\x1a\r\n",
+         {"a\x1a"
+          "b",
+          "\x1a"}},
         {"record longer than the buffer", long_line + "\r\ny\r\n", {std::string(40, 'x'), "y"}},
         {"zero bytes are data", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
     };
@@ -474,10 +479,10 @@ int rewrite_by_player(const std::string& name, int count = 0, rlim_t limit = 0) 
 struct RewriteSetUp {
     const char* what;
     std::function<void()> prepare;
-    std::string name;              // what the program opens
-    std::string stored;            // the file the name leads to
+    std::string name;               // what the program opens
+    std::string stored;             // the file the name leads to
     std::vector<std::string> also;  // other names of that file
-    bool in_place;                 // the same file afterwards, not a new one
+    bool in_place;                  // the same file afterwards, not a new one
 };
 
 const std::string OLD = "old\r\nrest\r\n";
@@ -501,7 +506,10 @@ TEST_F(RecordFileTest, RewriteKeepsWhatTheFileIs) {
              shared_file("closed/f.txt");
              chmod("closed", 0555);
          },
-         "closed/f.txt", "closed/f.txt", {}, true},
+         "closed/f.txt",
+         "closed/f.txt",
+         {},
+         true},
         {"a symbolic link into another directory",
          [] {
              shared_directory("shared");
@@ -509,7 +517,10 @@ TEST_F(RecordFileTest, RewriteKeepsWhatTheFileIs) {
              shared_file("shared/f.txt");
              symlink("../shared/f.txt", "mine/f.txt");
          },
-         "mine/f.txt", "shared/f.txt", {}, false},
+         "mine/f.txt",
+         "shared/f.txt",
+         {},
+         false},
         {"a chain of links, one of them absolute",
          [] {
              shared_directory("shared");
@@ -518,7 +529,10 @@ TEST_F(RecordFileTest, RewriteKeepsWhatTheFileIs) {
              symlink((std::string(getcwd(here, sizeof here)) + "/shared/f.txt").c_str(), "a.txt");
              symlink("a.txt", "b.txt");
          },
-         "b.txt", "shared/f.txt", {"a.txt"}, false},
+         "b.txt",
+         "shared/f.txt",
+         {"a.txt"},
+         false},
         {"a link into a directory the player cannot write",
          [] {
              shared_directory("locked");
@@ -526,13 +540,19 @@ TEST_F(RecordFileTest, RewriteKeepsWhatTheFileIs) {
              chmod("locked", 0555);
              symlink("locked/f.txt", "l.txt");
          },
-         "l.txt", "locked/f.txt", {}, true},
+         "l.txt",
+         "locked/f.txt",
+         {},
+         true},
         {"a file with a second hard link",
          [] {
              shared_file("f.txt");
              link("f.txt", "g.txt");
          },
-         "f.txt", "f.txt", {"g.txt"}, true},
+         "f.txt",
+         "f.txt",
+         {"g.txt"},
+         true},
     };
     for (const RewriteSetUp& c : cases) {
         SCOPED_TRACE(c.what);
@@ -670,11 +690,14 @@ TEST_F(RecordFileTest, HugeFilesCostBoundedWork) {
     const std::vector<HugeCase> cases = {
         {"64 GiB of zero bytes, no line end", [&] { sparse(off_t{64} << 30, ""); }, {zeros}},
         {"4 GiB of zero bytes, then a line", [&] { sparse(off_t{4} << 30, "\r\nnext\r\n"); }, {zeros}},
-        {"a line of 100000 bytes, then a line", [] { put_file("huge.txt", std::string(100000, 'x') + "\r\nnext\r\n"); },
+        {"a line of 100000 bytes, then a line",
+         [] { put_file("huge.txt", std::string(100000, 'x') + "\r\nnext\r\n"); },
          {"xxxx"}},
-        {"a line of 60000 bytes, then a line", [] { put_file("huge.txt", std::string(60000, 'x') + "\r\nnext\r\n"); },
+        {"a line of 60000 bytes, then a line",
+         [] { put_file("huge.txt", std::string(60000, 'x') + "\r\nnext\r\n"); },
          {"xxxx", "next"}},
-        {"8 MiB of Ctrl-Z after a record", [] { put_file("huge.txt", "ab\r\n" + std::string(8 << 20, '\x1a')); },
+        {"8 MiB of Ctrl-Z after a record",
+         [] { put_file("huge.txt", "ab\r\n" + std::string(8 << 20, '\x1a')); },
          {"ab  ", "\x1a\x1a\x1a\x1a"}},
     };
     for (const HugeCase& c : cases) {

@@ -32,7 +32,10 @@ std::string repaint_of(const ScreenModel& model, bool region = false) {
 std::string printable(const std::string& bytes) {
     std::string out;
     for (const char c : bytes) {
-        out += c == '\x1b' ? std::string("ESC") : c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+        out += c == '\x1b' ? std::string("ESC")
+               : c == '\r' ? std::string("\\r")
+               : c == '\n' ? std::string("\\n")
+                           : std::string(1, c);
     }
     return out;
 }
@@ -77,31 +80,31 @@ TEST(ScreenModel, FollowsTheTerminal) {
         {"a pending wrap on the last row scrolls", E + "[25;1H" + E + "[44m" + std::string(81, 's')},
         {"line feeds scroll with the colour", E + "[1;1Htop" + E + "[25;1H" + E + "[42m\n\n\nX"},
         {"addressing, 0 as 1, clamped", E + "[0;0HA" + E + "[30;90HB" + E + "[10;5HC" + E + "[HD" + E + "[;7HF"},
-        {"relative moves, clamped", E + "[5;10HA" + E + "[2BB" + E + "[1AC" + E + "[3CD" + E + "[2DE" + E + "[99AF" + E +
-                                        "[99DG" + E + "[99CH" + E + "[99BI"},
-        {"erase to the end and from the start", std::string(2000, 'e') + E + "[10;20H" + E + "[41m" + E + "[J" + E +
-                                                     "[5;5H" + E + "[1J"},
-        {"erase in line", std::string(400, 'l') + E + "[2;10H" + E + "[46m" + E + "[K" + E + "[3;10H" + E + "[1K" +
-                              E + "[4;1H" + E + "[2K"},
+        {"relative moves, clamped", E + "[5;10HA" + E + "[2BB" + E + "[1AC" + E + "[3CD" + E + "[2DE" + E + "[99AF" +
+                                        E + "[99DG" + E + "[99CH" + E + "[99BI"},
+        {"erase to the end and from the start",
+         std::string(2000, 'e') + E + "[10;20H" + E + "[41m" + E + "[J" + E + "[5;5H" + E + "[1J"},
+        {"erase in line", std::string(400, 'l') + E + "[2;10H" + E + "[46m" + E + "[K" + E + "[3;10H" + E + "[1K" + E +
+                              "[4;1H" + E + "[2K"},
         {"whole erase keeps the cursor", std::string(300, 'q') + E + "[36m" + E + "[2J" + E + "[H" + "v"},
-        {"renditions", E + "[1;31mA" + E + "[0;43mB" + E + "[8mC" + E + "[0m" + E + "[5;7;46;34mD" + E + "[mE" +
-                           E + "[4mF" + E + "[1;5m" + E + "[22mG" + E + "[27;25mH" + E + "[7;37;40mI" + E + "[39;49mJ"},
+        {"renditions", E + "[1;31mA" + E + "[0;43mB" + E + "[8mC" + E + "[0m" + E + "[5;7;46;34mD" + E + "[mE" + E +
+                           "[4mF" + E + "[1;5m" + E + "[22mG" + E + "[27;25mH" + E + "[7;37;40mI" + E + "[39;49mJ"},
         {"save and restore", E + "[5;5H" + E + "[1;33mS" + E + "7" + E + "[0m" + E + "[20;20HT" + E + "8U"},
         {"scroll region homes", "abc" + E + "[1;25r" + "X" + E + "[10;10HY" + E + "[r" + "Z"},
         {"no wrap", E + "[?7l" + E + "[2;75H" + "0123456789" + E + "[?7h" + E + "[3;78H" + "abcdef"},
         {"controls", "ab\bX\tT\x07Y\r\x0bV\x0cW" + std::string(100, '\t') + "Z"},
         {"code page 437 glyphs", "\xe2\x99\xa5\xe2\x95\x90\xc3\xbc\xe2\x86\x90[6n\xe2\x8c\x82\xc2\xa0"},
-        {"double-width rows", E + "[2J" + E + "[H" + E + "#6" + E + "[B" + E + "#6" + E + "[H" +
-                                  std::string(45, 'd') + E + "[1;39Hxyz" + E + "[5;1Hsingle" + E + "[2;60H!"},
+        {"double-width rows", E + "[2J" + E + "[H" + E + "#6" + E + "[B" + E + "#6" + E + "[H" + std::string(45, 'd') +
+                                  E + "[1;39Hxyz" + E + "[5;1Hsingle" + E + "[2;60H!"},
         {"erases on double-width rows", std::string(400, 'o') + E + "[2;1H" + E + "#6" + E + "[3;1H" + E + "#6" + E +
                                             "[4;1H" + E + "#6" + E + "[45m" + E + "[2;5H" + E + "[K" + E + "[3;5H" + E +
                                             "[2K" + E + "[4;5H" + E + "[J" + E + "#5" + E + "[3;1H" + E + "#5" + E +
                                             "[2;1H" + E + "#5"},
         {"a mark taken off", E + "[4;1H" + E + "#6" + E + "#5" + std::string(50, 'n')},
         {"a whole erase clears the marks", E + "#6" + E + "[3;1H" + E + "#6" + "w" + E + "[2J" + "x"},
-        {"partial erases clear the marks of whole rows", E + "[2;1H" + E + "#6" + E + "[4;1H" + E + "#6" + E +
-                                                             "[6;1H" + E + "#6" + E + "[4;3H" + E + "[1J" + E +
-                                                             "[6;1H" + E + "[0J"},
+        {"partial erases clear the marks of whole rows", E + "[2;1H" + E + "#6" + E + "[4;1H" + E + "#6" + E + "[6;1H" +
+                                                             E + "#6" + E + "[4;3H" + E + "[1J" + E + "[6;1H" + E +
+                                                             "[0J"},
         {"sequences it does not act on", E + "[5;3$pA" + E + "(0B" + E + "[>1mC" + E + "c" + "D"},
     };
     for (const BytesCase& c : cases) {
@@ -112,14 +115,48 @@ TEST(ScreenModel, FollowsTheTerminal) {
 // Random runs of the pieces the console sends, against the terminal.
 TEST(ScreenModel, FollowsTheTerminalOnRandomScreens) {
     const std::vector<std::string> pieces = {
-        "x", "Ab c", std::string(37, 'r'), "\r\n", "\r", "\n", "\b", "\t", "\xe2\x95\x90", "\xe2\x99\xa5",
-        "\xc3\xa9", E + "[0m", E + "[1;31m", E + "[7;46;34m", E + "[5;46;34m", E + "[43m", E + "[8m", E + "[0;37m",
-        E + "[2J", E + "[2J" + E + "[H", E + "[K", E + "[1K", E + "[J", E + "[H", E + "[0;0H", E + "[22;3H",
-        E + "[25;80H", E + "[12;40H", E + "[3A", E + "[2B", E + "[4C", E + "[5D", E + "7", E + "8",
+        "x",
+        "Ab c",
+        std::string(37, 'r'),
+        "\r\n",
+        "\r",
+        "\n",
+        "\b",
+        "\t",
+        "\xe2\x95\x90",
+        "\xe2\x99\xa5",
+        "\xc3\xa9",
+        E + "[0m",
+        E + "[1;31m",
+        E + "[7;46;34m",
+        E + "[5;46;34m",
+        E + "[43m",
+        E + "[8m",
+        E + "[0;37m",
+        E + "[2J",
+        E + "[2J" + E + "[H",
+        E + "[K",
+        E + "[1K",
+        E + "[J",
+        E + "[H",
+        E + "[0;0H",
+        E + "[22;3H",
+        E + "[25;80H",
+        E + "[12;40H",
+        E + "[3A",
+        E + "[2B",
+        E + "[4C",
+        E + "[5D",
+        E + "7",
+        E + "8",
         // Marks as the console sets them, with the cursor in the left half. Never on the
         // last row: libvterm 0.1.4 keeps its mark on the row a scroll brings in, xterm does not.
-        E + "[5;1H" + E + "#6", E + "[2J" + E + "[H" + E + "#6" + E + "[B" + E + "#6" + E + "[B" + E + "#6" + E + "[H",
-        E + "#5", E + "[?7l", E + "[?7h", "\xe2\x86\x90[6n",
+        E + "[5;1H" + E + "#6",
+        E + "[2J" + E + "[H" + E + "#6" + E + "[B" + E + "#6" + E + "[B" + E + "#6" + E + "[H",
+        E + "#5",
+        E + "[?7l",
+        E + "[?7h",
+        "\xe2\x86\x90[6n",
     };
     std::mt19937 random(20261223);
     for (int run = 0; run < 1000; ++run) {

@@ -148,14 +148,24 @@ TEST(ListOutput, ItemsJoinAndSplitAtTheBudget) {
         std::function<void()> write;
         std::string expected;
     } cases[] = {
-        {"three items in one record", [&] { write_list({ESC "[1;31m", Text(thirty.data(), 30), ESC "[0;33m"}); },
+        {"three items in one record",
+         [&] {
+             write_list({ESC "[1;31m", Text(thirty.data(), 30), ESC "[0;33m"});
+         },
          "\x1b[1;31m" + thirty + "\x1b[0;33m"},
         {"87 characters", [&] { write_list({Text(text87.data(), 87)}); },
          std::string(79, 'a') + "\r\n" + std::string(8, 'b')},
         {"exactly the budget leaves an empty line", [&] { write_list({Text(text79.data(), 79)}); }, text79 + "\r\n"},
-        {"two integers", [] { write_list({number(3), number(7)}); },
+        {"two integers",
+         [] {
+             write_list({number(3), number(7)});
+         },
          std::string(10, ' ') + "3" + std::string(11, ' ') + "7"},
-        {"integer after text", [] { write_list({"ab", number(-5)}); }, "ab" + std::string(9, ' ') + "-5"},
+        {"integer after text",
+         [] {
+             write_list({"ab", number(-5)});
+         },
+         "ab" + std::string(9, ' ') + "-5"},
     };
     for (const Case& c : cases) {
         Capture capture("", ConsoleMode::RAW);
@@ -179,8 +189,11 @@ TEST(ReadField, TypedLinesIntoFields) {
         {2, 2, "a x", "a "},
         {8, 8, "Tomislavovic", "Tomislav"},
         {8, 8, "  Ana", "  Ana   "},
-        {8, 8, "J\xC3\xBCrgen", "J\x81rgen  "},      // ü is byte 129
-        {8, 8, "\xC5\xBD" "ana \xE2\x99\xA5", "?ana \x03  "},  // Ž has no form; ♥ is byte 3
+        {8, 8, "J\xC3\xBCrgen", "J\x81rgen  "},  // ü is byte 129
+        {8, 8,
+         "\xC5\xBD"
+         "ana \xE2\x99\xA5",
+         "?ana \x03  "},  // Ž has no form; ♥ is byte 3
         {2, 2, "ab\r", "ab"},
     };
     for (const auto& c : cases) {
@@ -236,13 +249,12 @@ TEST(TextEqual, ShorterTextCountsAsBlankPadded) {
         Text b;
         bool equal;
     } cases[] = {
-        {"a", "a ", true},  {"a ", "a", true},   {"a", "ax", false}, {"a", " a", false},
-        {"a", "A", false},  {"", "  ", true},    {"a", "a\t", false}, {"a", Text("a\0", 2), false},
-        {"TI", NAME, true},
+        {"a", "a ", true}, {"a ", "a", true},   {"a", "ax", false},           {"a", " a", false}, {"a", "A", false},
+        {"", "  ", true},  {"a", "a\t", false}, {"a", Text("a\0", 2), false}, {"TI", NAME, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(text_equal(c.a, c.b), c.equal)
-            << "'" << std::string(c.a.bytes, size_t(c.a.length)) << "' vs '" << std::string(c.b.bytes, size_t(c.b.length)) << "'";
+        EXPECT_EQ(text_equal(c.a, c.b), c.equal) << "'" << std::string(c.a.bytes, size_t(c.a.length)) << "' vs '"
+                                                 << std::string(c.b.bytes, size_t(c.b.length)) << "'";
     }
 }
 
@@ -360,8 +372,8 @@ TEST(RecordParse, TwoIntegerFields) {
         int32_t first;
         int32_t second;
     } cases[] = {
-        {"   7   8", true, 7, 8},  {"  -5-5  ", true, -5, -5}, {"+12 1 2", true, 12, 12}, {"1,22  ", true, 1, 22},
-        {",9", true, 0, 9},        {"99999999", true, 9999, 9999}, {"   1   x", false, 0, 0},
+        {"   7   8", true, 7, 8}, {"  -5-5  ", true, -5, -5},     {"+12 1 2", true, 12, 12}, {"1,22  ", true, 1, 22},
+        {",9", true, 0, 9},       {"99999999", true, 9999, 9999}, {"   1   x", false, 0, 0},
     };
     for (const auto& c : cases) {
         int32_t first = 111;

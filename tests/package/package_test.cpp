@@ -217,7 +217,7 @@ TEST_P(ScoreTable, LandsInTheDataDirectoryNotTheCurrentOne) {
     Options options;
     options.cwd = cwd.path();
     options.faketime = FAST_CLOCK;
-    const std::string xdg = c.xdg_data_home == nullptr ? ENV_UNSET
+    const std::string xdg = c.xdg_data_home == nullptr  ? ENV_UNSET
                             : c.xdg_data_home[0] == '/' ? base.path() + c.xdg_data_home
                                                         : c.xdg_data_home;
     options.env = {{"HOME", base.path() + "/home"}, {"XDG_DATA_HOME", xdg}};
@@ -278,9 +278,11 @@ TEST_F(Extracted, UnusableDataDirectoryEndsWithTheErrorReport) {
     play.play_to_end(6, first_number);
     play.session().type("n");
     EXPECT_EQ(play.session().wait_exit(), 1);
-    const std::string report = "\r\nrun-time error F6416: OPEN(" + base.path() + "/file/data/dukalo/d&v.rez)\r\n- file not found\r\n";
-    EXPECT_NE(play.session().output().find(report), std::string::npos) << Play::printable(play.session().output().substr(
-        play.session().output().size() > 200 ? play.session().output().size() - 200 : 0));
+    const std::string report =
+        "\r\nrun-time error F6416: OPEN(" + base.path() + "/file/data/dukalo/d&v.rez)\r\n- file not found\r\n";
+    EXPECT_NE(play.session().output().find(report), std::string::npos)
+        << Play::printable(play.session().output().substr(
+               play.session().output().size() > 200 ? play.session().output().size() - 200 : 0));
     EXPECT_TRUE(names_in(cwd.path()).empty());
     EXPECT_EQ(names_in(base.path()), std::set<std::string>{"file"});
 }

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <map>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,9 +19,9 @@
 #include "harness/screen.hpp"
 #include "harness/texts.hpp"
 #include "io/record_file.hpp"
+#include "score_files.hpp"
 #include "scores/high_scores.hpp"
 #include "scores/score_file.hpp"
-#include "score_files.hpp"
 
 namespace {
 
@@ -89,7 +89,8 @@ using HighScoresTest = InScoreDirectory;
 
 TEST_F(HighScoresTest, RankingOfAGame) {
     const Table defaults = default_table();
-    const std::vector<int> tied = {50, 40, 40, 30, 20, 10, 0, -10, -20, -30, -40, -50, -60, -70, -80, -90, -100, -110, -120, -130};
+    const std::vector<int> tied = {50,  40,  40,  30,  20,  10,  0,    -10,  -20,  -30,
+                                   -40, -50, -60, -70, -80, -90, -100, -110, -120, -130};
     const Table tied_table = table_with_column(1, tied);
     const Table full = table_with_column(3, descending_by_five());
     const std::vector<UpdateCase> cases = {
@@ -124,8 +125,7 @@ TEST_F(HighScoresTest, RankingOfAGame) {
 TEST_F(HighScoresTest, OutputFromStartToEnd) {
     put_file(SCORE_FILE, default_file());
     const std::string output = run_update(1, 6, "ANA", 2);
-    const std::string expected =
-        TABLE_START + shown_records(25) + "\x1b[24;2H\r\n" + PROMPT + "\r\n\r\n\x1b[0m\x1b[2J";
+    const std::string expected = TABLE_START + shown_records(25) + "\x1b[24;2H\r\n" + PROMPT + "\r\n\r\n\x1b[0m\x1b[2J";
     EXPECT_EQ(output, expected);
 }
 
@@ -217,8 +217,7 @@ using HighScoresDeathTest = HighScoresTest;
 
 TEST_F(HighScoresDeathTest, FileEndingBeforeRecordFour) {
     put_file(SCORE_FILE, default_file_cut_to(3));
-    EXPECT_EXIT(run_update(30, 7, "ANA", 1), ::testing::ExitedWithCode(1),
-                error_report(6501, "READ", "d&v.rez"));
+    EXPECT_EXIT(run_update(30, 7, "ANA", 1), ::testing::ExitedWithCode(1), error_report(6501, "READ", "d&v.rez"));
 }
 
 // A rewrite stopped part-way (here the disk is full) leaves the old table whole.
@@ -345,7 +344,8 @@ TEST_F(HighScoresTest, TableBehindASymbolicLink) {
             },
             player());
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(file_bytes(c.stored), c.won ? rewritten_file(inserted(default_table(), 0, 1, "ANA", 60)) : default_file());
+        EXPECT_EQ(file_bytes(c.stored),
+                  c.won ? rewritten_file(inserted(default_table(), 0, 1, "ANA", 60)) : default_file());
         EXPECT_EQ(is_link(SCORE_FILE), c.still_a_link);
         for (const char* directory : {".", "shared", "locked"}) {
             for (const std::string& name : directory_names(directory)) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "io/record_file.hpp"
-#include "scores/score_file.hpp"
 #include "score_files.hpp"
+#include "scores/score_file.hpp"
 
 namespace {
 
@@ -252,12 +252,14 @@ size_t record_count(const std::string& bytes) {
     while (end > 0 && bytes[end - 1] == '\x1a') {
         --end;
     }
-    const size_t line_feeds = static_cast<size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<long>(end), '\n'));
+    const size_t line_feeds =
+        static_cast<size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<long>(end), '\n'));
     return line_feeds + (end > 0 && bytes[end - 1] != '\n' ? 1 : 0);
 }
 
 std::string mutated(const std::string& original, std::mt19937& random) {
-    static const std::string interesting = std::string("\r\n\x1a\t ,+-0123456789xT&\xB3\xC4", 23) + std::string(1, '\0');
+    static const std::string interesting =
+        std::string("\r\n\x1a\t ,+-0123456789xT&\xB3\xC4", 23) + std::string(1, '\0');
     std::string bytes = original;
     const int edits = std::uniform_int_distribution<int>(1, 6)(random);
     for (int e = 0; e < edits; ++e) {
@@ -299,7 +301,8 @@ TEST_F(ScoreFileTest, FuzzedFilesNeverBreakTheReader) {
     Table varied = default_table();
     for (size_t c = 0; c < 4; ++c) {
         for (size_t k = 0; k < 20; ++k) {
-            varied.columns[c][k] = Entry{padded_to("P" + std::to_string(c * 20 + k), 8), 300 - static_cast<int>(k * 31)};
+            varied.columns[c][k] =
+                Entry{padded_to("P" + std::to_string(c * 20 + k), 8), 300 - static_cast<int>(k * 31)};
         }
     }
     const std::vector<std::string> seeds = {default_file(), rewritten_file(varied)};

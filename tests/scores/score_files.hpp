@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "harness/files.hpp"
-#include "harness/texts.hpp"
 #include "harness/pty.hpp"
+#include "harness/texts.hpp"
 
 namespace score_files {
 

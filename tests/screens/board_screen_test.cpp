@@ -150,7 +150,8 @@ TEST(BoardScreen, HeaderTailGoesOutAsZeroBytes) {
             draw_computer_view(board, 1, PLAYER_POINTS, COMPUTER_POINTS, 6, NAME);
         }
         const std::string raw = capture.output();
-        const std::string header_end = "  -7" + std::string(view == 0 ? "" : "\x1b[0m") + std::string(15, '\0') + "\r\n";
+        const std::string header_end =
+            "  -7" + std::string(view == 0 ? "" : "\x1b[0m") + std::string(15, '\0') + "\r\n";
         EXPECT_NE(raw.find(header_end), std::string::npos) << "view " << view;
     }
 }

@@ -58,9 +58,15 @@ struct OutcomeCase {
 
 TEST(GameOver, ThreeLayoutsFromEndSecondsZero) {
     const OutcomeCase cases[] = {
-        {20, 12, Outcome::COMPUTER_WINS}, {5, -5, Outcome::COMPUTER_WINS}, {-3, -5, Outcome::COMPUTER_WINS},
-        {12, 20, Outcome::PLAYER_WINS},   {-5, 5, Outcome::PLAYER_WINS},   {-5, -3, Outcome::PLAYER_WINS},
-        {7, 7, Outcome::TIE},             {0, 0, Outcome::TIE},            {-4, -4, Outcome::TIE},
+        {20, 12, Outcome::COMPUTER_WINS},
+        {5, -5, Outcome::COMPUTER_WINS},
+        {-3, -5, Outcome::COMPUTER_WINS},
+        {12, 20, Outcome::PLAYER_WINS},
+        {-5, 5, Outcome::PLAYER_WINS},
+        {-5, -3, Outcome::PLAYER_WINS},
+        {7, 7, Outcome::TIE},
+        {0, 0, Outcome::TIE},
+        {-4, -4, Outcome::TIE},
     };
     for (const OutcomeCase& k : cases) {
         SCOPED_TRACE("computer " + std::to_string(k.computer_points) + ", player " + std::to_string(k.player_points));
@@ -97,7 +103,8 @@ TEST(GameOver, ThreeLayoutsFromEndSecondsZero) {
             EXPECT_EQ(end_seconds, 4126);
             expect_bar(s, 1, 1, 24, win.blink_first, win.blink_last, is_blinking_bar);
             EXPECT_EQ(s.text(22, 1, 31), padded_to(win.headline, 30) + "x");
-            EXPECT_EQ(s.text(23, 1, static_cast<int>(win.remark_width) + 1), padded_to(win.remark, win.remark_width) + "x");
+            EXPECT_EQ(s.text(23, 1, static_cast<int>(win.remark_width) + 1),
+                      padded_to(win.remark, win.remark_width) + "x");
             expect_bar(s, 22, 1, 30, 1, 30, is_bright_red);
             expect_bar(s, 23, 1, static_cast<int>(win.remark_width), 1, static_cast<int>(win.remark_width), is_yellow);
             EXPECT_TRUE(is_plain(s.cell(24, 1)));

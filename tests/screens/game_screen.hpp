@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/board.hpp"
-#include "harness/scripted_game.hpp"
 #include "harness/screen.hpp"
+#include "harness/scripted_game.hpp"
 #include "harness/texts.hpp"
 #include "io/record.hpp"
 

@@ -78,7 +78,8 @@ TEST_P(WaitSeconds, EndsAfterCountChanges) {
 INSTANTIATE_TEST_SUITE_P(Clock, WaitSeconds,
                          ::testing::Values(WaitCase{"Midnight", "@2026-12-31 23:59:58", 2, "23:59:58", "00:00:00"},
                                            WaitCase{"FullHour", "@2026-03-14 09:59:59", 1, "09:59:59", "10:00:00"},
-                                           WaitCase{"WithinAMinute", "@2026-06-15 10:20:30", 3, "10:20:30", "10:20:33"}),
+                                           WaitCase{"WithinAMinute", "@2026-06-15 10:20:30", 3, "10:20:30",
+                                                    "10:20:33"}),
                          [](const ::testing::TestParamInfo<WaitCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -26,10 +26,10 @@ TEST(WindowsConsole, TypedTextBecomesCodePage437) {
         const char* typed;
         std::string line;
     } cases[] = {
-        {"\xC3\xBC\xE2\x99\xA5\n", "\x81\x03"},   // ü and ♥
-        {"\xE2\x82\xAC x\n", "? x"},              // € has no code page 437 form
-        {"\xF0\x9F\x98\x80!\r\n", "?!"},          // nor has a character beyond 16 bits
-        {"\xE2\x95\x90\xC3\x9F\n", "\xCD\xE1"},   // ═ and ß
+        {"\xC3\xBC\xE2\x99\xA5\n", "\x81\x03"},  // ü and ♥
+        {"\xE2\x82\xAC x\n", "? x"},             // € has no code page 437 form
+        {"\xF0\x9F\x98\x80!\r\n", "?!"},         // nor has a character beyond 16 bits
+        {"\xE2\x95\x90\xC3\x9F\n", "\xCD\xE1"},  // ═ and ß
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -46,8 +46,12 @@ TEST(WindowsConsole, ControlZAtTheStartOfALineEndsTheInput) {
         EXPECT_EQ(read_line(), "<end>");
     }
     {
-        Capture capture("a\x1a" "b\n\x1azz\n");
-        EXPECT_EQ(read_line(), "a\x1a" "b");
+        Capture capture(
+            "a\x1a"
+            "b\n\x1azz\n");
+        EXPECT_EQ(read_line(),
+                  "a\x1a"
+                  "b");
         EXPECT_EQ(read_line(), "<end>");
     }
 }

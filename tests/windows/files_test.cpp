@@ -18,9 +18,9 @@
 #include "harness/files.hpp"
 #include "io/record_file.hpp"
 #include "processes.hpp"
+#include "score_files.hpp"
 #include "scores/high_scores.hpp"
 #include "scores/score_file.hpp"
-#include "score_files.hpp"
 
 namespace {
 
@@ -114,8 +114,8 @@ TEST_F(WindowsFiles, GamesFinishingTogetherAllKeepTheirEntries) {
         Release release;
         std::vector<std::unique_ptr<Process>> games;
         for (int g = 0; g < GAMES; ++g) {
-            games.push_back(std::make_unique<Process>(helper("game " + release.name() + " " + std::to_string(100 + g) +
-                                                             " G" + std::to_string(g))));
+            games.push_back(std::make_unique<Process>(
+                helper("game " + release.name() + " " + std::to_string(100 + g) + " G" + std::to_string(g))));
             ASSERT_TRUE(games.back()->started());
         }
         release.release();
@@ -136,8 +136,9 @@ TEST_F(WindowsFiles, GamesFinishingTogetherAllKeepTheirEntries) {
 // the replace makes it wait, not fail.
 TEST_F(WindowsFiles, ReplaceWaitsOutAMomentaryReader) {
     put_file(SCORE_FILE, default_file());
-    HANDLE reader = CreateFileA(SCORE_FILE.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE reader =
+        CreateFileA(SCORE_FILE.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     std::thread closer([reader] {
         Sleep(400);

@@ -261,8 +261,8 @@ TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) 
     bool named = false;
     int picks = 0;
     for (;;) {
-        const bool waiting = session.wait_for(
-            [](const Screen& s) { return at_move_prompt(s) || s.contains("Jos jednom"); }, 30000);
+        const bool waiting =
+            session.wait_for([](const Screen& s) { return at_move_prompt(s) || s.contains("Jos jednom"); }, 30000);
         ASSERT_TRUE(waiting) << session.screen().dump();
         if (session.screen().contains("Jos jednom")) {
             break;
@@ -383,8 +383,8 @@ TEST(WindowsProgram, FullDiskKeepsTheOldTable) {
     for (const int blocks : {0, 1}) {
         SCOPED_TRACE(blocks);
         const std::string limited = "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"";
-        const Ran full = run_piped({"/bin/bash", "-c", limited, WINE_RUN, PREFIX, FILE_HELPER, "game", "-", "60", "IVA"},
-                                   "", {}, dir.path());
+        const Ran full = run_piped(
+            {"/bin/bash", "-c", limited, WINE_RUN, PREFIX, FILE_HELPER, "game", "-", "60", "IVA"}, "", {}, dir.path());
         EXPECT_EQ(full.status, 1);
         EXPECT_NE(full.err.find("run-time error F"), std::string::npos) << full.err;
         EXPECT_NE(full.err.find("WRITE(d&v.rez)"), std::string::npos) << full.err;

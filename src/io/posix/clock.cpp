@@ -1,8 +1,8 @@
 // The clock of a POSIX system: local time with hundredths, relative sleeps.
+#include "io/clock.hpp"
+
 #include <cerrno>
 #include <ctime>
-
-#include "io/clock.hpp"
 
 TimeOfDay time_of_day() {
     struct timespec now {};
@@ -14,7 +14,9 @@ TimeOfDay time_of_day() {
 
 void sleep_milliseconds(int32_t milliseconds) {
     // Relative, so that a faked clock cannot make it wait for ever.
-    struct timespec pause {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    struct timespec pause {
+        milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L
+    };
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
 }

@@ -1,4 +1,6 @@
 // The console device on a POSIX terminal: termios line mode, signals, the interpreter.
+#include "io/console.hpp"
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -16,7 +18,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "io/console.hpp"
 #include "io/system.hpp"
 
 extern char** environ;
@@ -50,7 +51,9 @@ int write_fully(int fd, const char* bytes, int64_t length) {
                 continue;
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                struct pollfd ready {fd, POLLOUT, 0};
+                struct pollfd ready {
+                    fd, POLLOUT, 0
+                };
                 (void)poll(&ready, 1, -1);
                 continue;
             }
@@ -132,7 +135,8 @@ void on_stop(int number) {
     // Only async-signal-safe calls. The terminal is left as the program found it, with
     // the typed bytes kept, then the program stops as it would have by default.
     const int saved_errno = errno;
-    stop_typed_length = stop_typed_length + drain_typed(stop_typed + stop_typed_length, STOP_TYPED_CAPACITY - stop_typed_length);
+    stop_typed_length =
+        stop_typed_length + drain_typed(stop_typed + stop_typed_length, STOP_TYPED_CAPACITY - stop_typed_length);
     write_leaving_text();
     system_keyboard_restore();
     (void)signal(number, SIG_DFL);

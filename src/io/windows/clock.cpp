@@ -1,8 +1,8 @@
 // The clock of Windows: local time with hundredths, relative sleeps.
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include "io/clock.hpp"
+
+#include <windows.h>
 
 TimeOfDay time_of_day() {
     SYSTEMTIME now{};

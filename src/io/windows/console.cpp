@@ -2,12 +2,13 @@
 // UTF-16 both ways, the control handler, and the interpreter run as "COMSPEC /c LINE".
 // Redirected input and output are the same UTF-8 byte stream as on other systems.
 #define WIN32_LEAN_AND_MEAN
+#include "io/console.hpp"
+
 #include <io.h>
 #include <windows.h>
 
 #include <cstring>
 
-#include "io/console.hpp"
 #include "io/system.hpp"
 
 namespace {

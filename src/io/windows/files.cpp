@@ -129,8 +129,8 @@ void make_lock_name() {
         }
     }
     static wchar_t upper[WIDE_NAME_CAPACITY];
-    int count = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path, -1, upper, WIDE_NAME_CAPACITY, nullptr,
-                              nullptr, 0);
+    int count =
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path, -1, upper, WIDE_NAME_CAPACITY, nullptr, nullptr, 0);
     if (count <= 0) {
         std::memcpy(upper, path, (static_cast<size_t>(lstrlenW(path)) + 1) * sizeof(wchar_t));
     }
@@ -327,8 +327,8 @@ int32_t system_open(RecordFile& file) {
     HANDLE opened = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_FILE_NOT_FOUND;
     for (const Attempt& attempt : ATTEMPTS) {
-        opened = CreateFileW(wide_name, attempt.access, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+        opened =
+            CreateFileW(wide_name, attempt.access, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (opened != INVALID_HANDLE_VALUE) {
             file.can_read = attempt.readable;
             file.can_write = attempt.writable;
