@@ -418,8 +418,10 @@ int32_t begin_replacement(RecordFile& file) {
     return 0;
 }
 
-// The new file of a first creation, with the permissions a plain creation would give.
-// Through a symbolic link that names no file, the file it names is made; where its
+// The new file of a first creation, with the permissions a plain creation would give,
+// except that its owner can always read and write it: a mask that takes those away
+// (a new process under emscripten starts with 0777) would leave a file that not even
+// the program that wrote it could open again. Through a symbolic link that names no file, the file it names is made; where its
 // directory takes no new file, the new file takes the link's place.
 int32_t begin_creation(RecordFile& file) {
     if (!follow_links(file.name, file.target)) {
@@ -436,7 +438,7 @@ int32_t begin_creation(RecordFile& file) {
     file.new_handle = new_fd;
     const mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(new_fd, 0666 & ~mask) != 0) {
+    if (fchmod(new_fd, (0666 & ~mask) | 0600) != 0) {
         return open_status(errno);
     }
     return 0;
