@@ -421,8 +421,8 @@ int32_t begin_replacement(RecordFile& file) {
 // The new file of a first creation, with the permissions a plain creation would give,
 // except that its owner can always read and write it: a mask that takes those away
 // (a new process under emscripten starts with 0777) would leave a file that not even
-// the program that wrote it could open again. Through a symbolic link that names no file, the file it names is made; where its
-// directory takes no new file, the new file takes the link's place.
+// the program that wrote it could open again. Through a symbolic link that names no file, the file it names is made;
+// where its directory takes no new file, the new file takes the link's place.
 int32_t begin_creation(RecordFile& file) {
     if (!follow_links(file.name, file.target)) {
         copy_path(file.name, file.target);
