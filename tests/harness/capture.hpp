@@ -1,6 +1,6 @@
 #pragma once
 // In-process console capture: the Terminal reads the given typed lines and writes
-// into a buffer that a test reads back, raw or rendered by a Screen.
+// into a file that a test reads back, raw or rendered by a Screen.
 #include <string>
 
 #include "io/console.hpp"
@@ -20,4 +20,7 @@ public:
 private:
     int output_fd_ = -1;
     int input_fd_ = -1;
+    // Where the system has no files in memory, the captures go through files on disk.
+    std::string input_path_;
+    std::string output_path_;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness/screen.hpp"
+#include "harness/temp_files.hpp"
 
 // Value of an Options::env entry that removes the variable instead of setting it.
 inline constexpr const char* ENV_UNSET = "\x01UNSET";
@@ -73,20 +74,4 @@ private:
     bool eof_ = false;
     bool reaped_ = false;
     int status_ = -1;
-};
-
-// A fresh directory under $TMPDIR (or /tmp).
-std::string make_temp_dir();
-
-// Owns a fresh temporary directory and removes it with its contents.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
 };

@@ -1,29 +1,14 @@
 // The page on the real clock: the computer's announcement stays on the screen for one
 // to two seconds, the page waiting meanwhile.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import * as h from './harness.mjs';
 
-let server;
-let url;
-let profile;
-let browser;
-
-before(async () => {
-  ({ server, url } = await h.startServer());
-  profile = h.newProfile();
-  browser = await h.launch(profile);
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  h.removeProfile(profile);
-});
+const site = h.sharedBrowser();
 
 test('an announcement stays on the screen one to two seconds by the real clock', async () => {
-  const page = await h.openGame(browser, url, { clock: null });
+  const page = await h.openGame(site.browser, site.url, { clock: null });
   assert.equal(await h.probe(page, 'testClock'), false);
   for (const line of ['', 'a', 'Sat']) {
     await h.typeLine(page, line);

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import * as h from './harness.mjs';
 
@@ -21,25 +21,10 @@ function assertSameScreen(actual, expected, what) {
 }
 
 describe('the game in the page', () => {
-  let server;
-  let url;
-  let profile;
-  let browser;
-
-  before(async () => {
-    ({ server, url } = await h.startServer());
-    profile = h.newProfile();
-    browser = await h.launch(profile);
-  });
-
-  after(async () => {
-    await browser?.close();
-    server?.close();
-    h.removeProfile(profile);
-  });
+  const site = h.sharedBrowser();
 
   test('title, menu, name prompt and first board: the native bytes and screens', async () => {
-    const page = await h.openGame(browser, url, { clock: '10:00:07' });
+    const page = await h.openGame(site.browser, site.url, { clock: '10:00:07' });
     const lines = ['', 'a', 'Marko'];
     const native = h.runNative(lines, { clock: '10:00:07' });
     const points = [];
@@ -69,7 +54,7 @@ describe('the game in the page', () => {
   });
 
   test('a whole 6 x 6 game to the exit screen: the native bytes, one write per update, the same score file', async () => {
-    const page = await h.openGame(browser, url, { clock: '10:00:00' });
+    const page = await h.openGame(site.browser, site.url, { clock: '10:00:00' });
     await page.screenshot({ path: join(h.PICTURES, 'web-title.png') });
     const opening = ['', 'a', 'Ana'];
     for (const line of opening) {
@@ -95,7 +80,7 @@ describe('the game in the page', () => {
   });
 
   test('the end shows on the page, which starts the game again without the network', async () => {
-    const page = await h.openGame(browser, url, { clock: '10:00:07' });
+    const page = await h.openGame(site.browser, site.url, { clock: '10:00:07' });
     await h.typeLine(page, '');
     assert.equal(await h.probe(page, 'blinking'), false, 'nothing blinks at the menu');
     await page.setOfflineMode(true);
@@ -134,7 +119,7 @@ describe('the game in the page', () => {
   });
 
   test('rows marked double width stretch the screen until a clear', async () => {
-    const page = await h.openGame(browser, url);
+    const page = await h.openGame(site.browser, site.url);
     const transform = () => page.evaluate(() => getComputedStyle(document.querySelector('#screen .xterm')).transform);
     assert.equal(await transform(), 'none');
     await page.evaluate((bytes) => window.dukalo.show(bytes), `${ESC}[2J${ESC}[H${ESC}#6${ESC}[2;1H${ESC}#6`);

@@ -6,6 +6,7 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 import { serve } from '../serve.mjs';
@@ -55,6 +56,23 @@ export function launch(profile) {
   }
   return puppeteer.launch({ executablePath: CHROMIUM, headless: true, userDataDir: profile, args,
     defaultViewport: { width: 1100, height: 800 } });
+}
+
+// The site served and one browser for the tests of a file or a describe: the hooks
+// that start and stop them are registered where this is called.
+export function sharedBrowser() {
+  const shared = { server: null, url: null, profile: null, browser: null };
+  before(async () => {
+    ({ server: shared.server, url: shared.url } = await startServer());
+    shared.profile = newProfile();
+    shared.browser = await launch(shared.profile);
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.server?.close();
+    removeProfile(shared.profile);
+  });
+  return shared;
 }
 
 // The game's page with the test clock at the time given, recording what it shows;

@@ -1,7 +1,7 @@
 // The page's line input: echo and editing as the PC keyboard gave them, typed UTF-8
 // becoming code page 437, keys typed ahead, concealed typing, and the end of input.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import * as h from './harness.mjs';
 
@@ -12,22 +12,7 @@ async function pressControl(page, key) {
 }
 
 describe('typing in the page', () => {
-  let server;
-  let url;
-  let profile;
-  let browser;
-
-  before(async () => {
-    ({ server, url } = await h.startServer());
-    profile = h.newProfile();
-    browser = await h.launch(profile);
-  });
-
-  after(async () => {
-    await browser?.close();
-    server?.close();
-    h.removeProfile(profile);
-  });
+  const site = h.sharedBrowser();
 
   // Each ends the input where the native build's standard input ends after the same lines.
   const endings = [
@@ -39,7 +24,7 @@ describe('typing in the page', () => {
   ];
   for (const ending of endings) {
     test(`end of input: ${ending.what} gives the error report`, async () => {
-      const page = await h.openGame(browser, url);
+      const page = await h.openGame(site.browser, site.url);
       for (const line of ending.lines) {
         await h.typeLine(page, line);
       }
@@ -62,7 +47,7 @@ describe('typing in the page', () => {
   }
 
   test('UTF-8 typed becomes code page 437, as on Linux', async () => {
-    const page = await h.openGame(browser, url);
+    const page = await h.openGame(site.browser, site.url);
     const lines = ['', 'a', 'Čédžić', 'i'];
     for (const line of lines) {
       await h.typeLine(page, line);
@@ -75,7 +60,7 @@ describe('typing in the page', () => {
   });
 
   test('keys typed ahead wait for the read that takes them, echoed there', async () => {
-    const page = await h.openGame(browser, url);
+    const page = await h.openGame(site.browser, site.url);
     await page.keyboard.type('\ra\rMarko\ri\r');
     await h.until(page, () => window.dukalo.ended !== null);
     await h.idle(page);
@@ -84,7 +69,7 @@ describe('typing in the page', () => {
   });
 
   test('Backspace takes back a character; cursor keys and over-long lines are refused', async () => {
-    const page = await h.openGame(browser, url);
+    const page = await h.openGame(site.browser, site.url);
     await h.typeLine(page, '');
     await h.typeLine(page, 'a');
     await page.keyboard.type('Mar');
@@ -107,7 +92,7 @@ describe('typing in the page', () => {
   });
 
   test('typing at a pause is invisible', async () => {
-    const page = await h.openGame(browser, url);
+    const page = await h.openGame(site.browser, site.url);
     const [row, column] = (await h.screen(page)).cursor;
     await page.keyboard.type('ab');
     await page.evaluate(() => new Promise((done) => window.dukalo.term.write('', done)));

@@ -8,21 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-// A fresh directory under the temporary folder.
-std::string make_temp_dir();
-
-// Owns a fresh temporary directory and removes it with its contents.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+#include "harness/temp_files.hpp"
 
 inline int pipe(int fds[2]) { return _pipe(fds, 65536, _O_BINARY); }
 inline int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
