@@ -69,8 +69,9 @@ constexpr Sequence MARK_ROWS = sequence(ESC "#6", ESC "[B" ESC "#6", PC_ROWS - 1
 
 // What leaves the terminal as the program found it: normal attributes, nothing
 // concealed, and what else the output changed put back: the whole screen scrolling
-// (after a scroll region was set), line wrap on (after it was turned off), and with
-// double-width lines the cursor's row and those below it single width, for the shell.
+// (after a scroll region was set), line wrap on (after it was turned off), and while
+// the 40-column rows are marked double width, the cursor's row and those below it
+// single width again, for the shell.
 // Nothing at all where the program wrote no escape sequence: a terminal it believes
 // cannot interpret them gets plain text only.
 constexpr char NORMAL_RENDITION[] = ESC "[0m";
