@@ -70,6 +70,13 @@ void put_in_place(RecordFile& file, FileStatement statement, bool keep_using) {
     if (status != 0) {
         fail(file, status, statement);
     }
+    if (placed && file.new_handle >= 0) {
+        // The new contents are the file from now on.
+        file.handle = file.new_handle;
+        file.new_handle = -1;
+        file.can_read = true;
+        file.can_write = true;
+    }
     file.staged = false;
     invalidate_buffer(file);
     if (!placed && keep_using) {

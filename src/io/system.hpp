@@ -80,9 +80,11 @@ int32_t system_read_at(RecordFile& file, int64_t offset, char* bytes, int32_t ca
 int32_t system_begin_rewrite(RecordFile& file);
 // Appends bytes to the new contents while staged, else to the file itself.
 int32_t system_write(RecordFile& file, const char* bytes, int32_t length);
-// Makes the new contents the file in one step; afterwards the handle is the new file.
-// For a first creation placed is false when a file of the name appeared meanwhile:
-// that one stays and the new contents are dropped (nothing is open then).
+// Makes the new contents the file in one step. The old file's handle is closed and the
+// new contents' handle is left in new_handle, which the record files then use as the
+// file (-1 when the file was rewritten in place and stays open as it was). For a first
+// creation placed is false when a file of the name appeared meanwhile: that one stays
+// and the new contents are dropped (nothing is open then).
 int32_t system_put_in_place(RecordFile& file, bool& placed);
 // The new contents go; the file stays as it was.
 void system_abandon(RecordFile& file);

@@ -611,9 +611,6 @@ int32_t system_put_in_place(RecordFile& file, bool& placed) {
             drop_temporary(file);
         }
         sync_directory_of(file.target);
-        if (!placed) {
-            return 0;
-        }
     } else {
         if (rename(file.new_name, file.target) != 0) {
             return write_status(errno);
@@ -626,10 +623,6 @@ int32_t system_put_in_place(RecordFile& file, bool& placed) {
         // The old file goes, and with it the lock on it: waiters find the new name and reopen.
         close_quietly(file.handle);
     }
-    file.handle = file.new_handle;
-    file.new_handle = -1;
-    file.can_read = true;
-    file.can_write = true;
     return 0;
 }
 

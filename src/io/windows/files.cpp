@@ -438,10 +438,6 @@ int32_t system_put_in_place(RecordFile& file, bool& placed) {
             return write_status(error);
         }
     }
-    file.handle = file.new_handle;
-    file.new_handle = -1;
-    file.can_read = true;
-    file.can_write = true;
     return 0;
 }
 
