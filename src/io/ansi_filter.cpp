@@ -19,30 +19,29 @@ void out_text(Output& out, const char* text) {
     }
 }
 
-constexpr unsigned char SHIFT_OUT = 14;
-constexpr unsigned char ESCAPE = 27;
-
 void out_glyph(const AnsiFilter& filter, Output& out, unsigned char byte) {
     if (filter.mode == ConsoleMode::UTF8) {
         out.length += encode_utf8(CP437_GLYPHS[byte], out.bytes + out.length);
     } else if (filter.mode == ConsoleMode::RAW) {
         out_byte(out, static_cast<char>(byte));
-    } else if (byte >= 0x80 && byte <= 0x9F) {
-        // A code page 437 terminal takes these for C1 controls.
-        out_byte(out, CP437_C1_STAND_INS[byte - 0x80]);
-    } else if (byte == ESCAPE || byte == SHIFT_OUT) {
-        // Its glyph cannot be shown: as itself it would drive the terminal (a shown
-        // sequence obeyed after all; another character set until shifted back).
-        out_byte(out, '?');
     } else {
-        out_byte(out, byte == 0 ? ' ' : static_cast<char>(byte));
+        // A code page 437 terminal takes the bytes below 0x20, 127 and 0x80 to 0x9F for
+        // controls: each goes out as a character it draws in their place.
+        out_byte(out, static_cast<char>(cp437_drawable(byte)));
     }
 }
 
-bool is_control(unsigned char byte) { return byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13; }
+// The controls that reach the terminal as controls: the line ends of the records, and
+// where the terminal shows UTF-8, the bell, backspace and tab that the PC obeyed too.
+bool is_control(const AnsiFilter& filter, unsigned char byte) {
+    if (byte == 10 || byte == 13) {
+        return true;
+    }
+    return filter.mode != ConsoleMode::CP437 && (byte == 7 || byte == 8 || byte == 9);
+}
 
 void out_character(const AnsiFilter& filter, Output& out, unsigned char byte) {
-    if (is_control(byte) || (byte >= 32 && byte < 127)) {
+    if (is_control(filter, byte) || (byte >= 32 && byte < 127)) {
         out_byte(out, static_cast<char>(byte));
     } else {
         out_glyph(filter, out, byte);
@@ -103,6 +102,170 @@ bool renditions_known(Parameters p) {
     return true;
 }
 
+// The values of a rendition sequence, an empty one as 0; how many.
+int32_t rendition_values(Parameters p, int32_t* values) {
+    int32_t count = 0;
+    int32_t k = 0;
+    while (k <= p.length) {
+        int32_t end = k;
+        while (end < p.length && p.bytes[end] != ';') {
+            ++end;
+        }
+        values[count++] = single_number(Parameters{p.bytes + k, end - k});
+        k = end + 1;
+    }
+    return count;
+}
+
+// The PC driver: reverse swaps the colours held, concealed makes the foreground the
+// background; a colour after either sets the colour itself. Underline does nothing on
+// a colour screen.
+void apply_on_pc(PcAttribute& attribute, int32_t value) {
+    if (value == 0) {
+        attribute = PcAttribute{};
+    } else if (value == 1) {
+        attribute.bright = true;
+    } else if (value == 5) {
+        attribute.blink = true;
+    } else if (value == 7) {
+        const uint8_t foreground = attribute.foreground;
+        attribute.foreground = attribute.background;
+        attribute.background = foreground;
+    } else if (value == 8) {
+        attribute.foreground = attribute.background;
+        attribute.bright = false;
+    } else if (value >= 30 && value <= 37) {
+        attribute.foreground = static_cast<uint8_t>(value - 30);
+    } else if (value >= 40 && value <= 47) {
+        attribute.background = static_cast<uint8_t>(value - 40);
+    }
+}
+
+// A VT terminal: reverse and concealed are marks applied when a cell is drawn.
+void apply_on_terminal(TerminalPen& pen, int32_t value) {
+    if (value == 0) {
+        pen = TerminalPen{};
+    } else if (value == 1) {
+        pen.bold = true;
+    } else if (value == 4) {
+        pen.underline = true;
+    } else if (value == 5) {
+        pen.blink = true;
+    } else if (value == 7) {
+        pen.reverse = true;
+    } else if (value == 8) {
+        pen.conceal = true;
+    } else if (value >= 30 && value <= 37) {
+        pen.foreground = static_cast<uint8_t>(value - 30);
+    } else if (value >= 40 && value <= 47) {
+        pen.background = static_cast<uint8_t>(value - 40);
+    }
+}
+
+// What a cell shows, the terminal's own colours taken as the PC's normal light grey on black.
+struct Shown {
+    uint8_t foreground;
+    uint8_t background;
+    bool bright;
+    bool blink;
+    bool underline;
+};
+
+constexpr uint8_t INVISIBLE = 0xFF;
+
+uint8_t foreground_of(const TerminalPen& pen) { return pen.foreground == TERMINAL_COLOUR ? 7 : pen.foreground; }
+uint8_t background_of(const TerminalPen& pen) { return pen.background == TERMINAL_COLOUR ? 0 : pen.background; }
+
+Shown shown_by(const TerminalPen& pen) {
+    Shown shown{pen.reverse ? background_of(pen) : foreground_of(pen),
+                pen.reverse ? foreground_of(pen) : background_of(pen), pen.bold, pen.blink, pen.underline};
+    if (pen.conceal || (shown.foreground == shown.background && !shown.bright)) {
+        shown = Shown{INVISIBLE, shown.background, false, false, false};
+    }
+    return shown;
+}
+
+Shown shown_by(const PcAttribute& attribute) {
+    if (attribute.foreground == attribute.background && !attribute.bright) {
+        return Shown{INVISIBLE, attribute.background, false, false, false};
+    }
+    return Shown{attribute.foreground, attribute.background, attribute.bright, attribute.blink, false};
+}
+
+bool same_look(const Shown& a, const Shown& b) {
+    return a.foreground == b.foreground && a.background == b.background && a.bright == b.bright && a.blink == b.blink &&
+           a.underline == b.underline;
+}
+
+void out_number(Output& out, int32_t value) {
+    if (value >= 10) {
+        out_byte(out, static_cast<char>('0' + value / 10));
+    }
+    out_byte(out, static_cast<char>('0' + value % 10));
+}
+
+// The fewest renditions that take the terminal's pen to the PC's colours with nothing
+// reversed or concealed; nothing at all when it shows them already.
+void out_rendition_for(AnsiFilter& filter, Output& out) {
+    const PcAttribute& wanted = filter.attribute;
+    TerminalPen pen = filter.pen;
+    int32_t values[6];
+    int32_t count = 0;
+    if (pen.reverse || pen.conceal || pen.underline || (pen.bold && !wanted.bright) || (pen.blink && !wanted.blink)) {
+        pen = TerminalPen{};
+        values[count++] = 0;
+    }
+    if (wanted.bright && !pen.bold) {
+        values[count++] = 1;
+    }
+    if (wanted.blink && !pen.blink) {
+        values[count++] = 5;
+    }
+    if (background_of(pen) != wanted.background) {
+        values[count++] = 40 + wanted.background;
+    }
+    if (foreground_of(pen) != wanted.foreground) {
+        values[count++] = 30 + wanted.foreground;
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        apply_on_terminal(pen, values[k]);
+    }
+    filter.pen = pen;
+    if (count == 0) {
+        return;
+    }
+    out_text(out, ESC "[");
+    for (int32_t k = 0; k < count; ++k) {
+        if (k > 0) {
+            out_byte(out, ';');
+        }
+        out_number(out, values[k]);
+    }
+    out_byte(out, 'm');
+}
+
+// A rendition the PC driver knows: as it is where the terminal then shows the PC's
+// colours, else one that does.
+void finish_renditions(AnsiFilter& filter, Output& out, Parameters p) {
+    int32_t values[SEQUENCE_CAPACITY];
+    const int32_t count = rendition_values(p, values);
+    TerminalPen pen = filter.pen;
+    for (int32_t k = 0; k < count; ++k) {
+        apply_on_pc(filter.attribute, values[k]);
+        apply_on_terminal(pen, values[k]);
+    }
+    if (same_look(shown_by(pen), shown_by(filter.attribute))) {
+        filter.pen = pen;
+        for (int32_t k = 0; k < filter.sequence_length; ++k) {
+            out_byte(out, filter.sequence[k]);
+        }
+        out_byte(out, 'm');
+    } else {
+        out_rendition_for(filter, out);
+    }
+    filter.sequence_length = 0;
+}
+
 void out_sequence_as_text(const AnsiFilter& filter, Output& out) {
     // Not a sequence the PC driver knows: its ESC shows as the glyph, the rest as text.
     out_glyph(filter, out, 27);
@@ -139,9 +302,18 @@ void finish_sequence(AnsiFilter& filter, Output& out, char final) {
             shown = true;
             break;
         }
-        // Not every VT terminal knows the PC's save and restore; all know these.
+        // Not every VT terminal knows the PC's save and restore; all know these. They
+        // save and restore the pen too, which the PC's keep to the cursor: after a
+        // restore the pen is made the PC's again.
         filter.sequence_length = 0;
-        out_text(out, final == 's' ? ESC "7" : ESC "8");
+        if (final == 's') {
+            filter.saved_pen = filter.pen;
+            out_text(out, ESC "7");
+        } else {
+            filter.pen = filter.saved_pen;
+            out_text(out, ESC "8");
+            out_rendition_for(filter, out);
+        }
         return;
     case 'J':
         if (!numeric || p.length == 0 || single_number(p) != 2) {
@@ -154,7 +326,11 @@ void finish_sequence(AnsiFilter& filter, Output& out, char final) {
         out_clear_screen(out);
         return;
     case 'm':
-        shown = !numeric || !renditions_known(p);
+        if (numeric && renditions_known(p)) {
+            finish_renditions(filter, out, p);
+            return;
+        }
+        shown = true;
         break;
     case 'h':
     case 'l': {

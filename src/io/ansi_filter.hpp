@@ -2,7 +2,10 @@
 // The PC console's ANSI driver as a filter: the bytes the program writes in, the bytes
 // a present-day terminal needs out. Code page 437 becomes UTF-8 (unless the terminal
 // is code page 437 itself), and only the sequences the PC driver obeyed go through;
-// anything else shows as text, as the PC would have shown it.
+// anything else shows as text, as the PC would have shown it. Renditions are the PC
+// driver's: it applies reverse and concealed to the colours it holds at that moment, so
+// the terminal gets renditions that show those colours, with nothing left for it to
+// reverse or conceal afterwards where the PC had done so already.
 #include <cstdint>
 
 enum class ConsoleMode : uint8_t {
@@ -15,6 +18,26 @@ inline constexpr int32_t SEQUENCE_CAPACITY = 24;
 // The most bytes one byte in can give out: a held-back sequence shown as text.
 inline constexpr int32_t FILTER_OUTPUT_LIMIT = 256;
 
+// The attribute the PC driver holds: colours 0 to 7 (7 light grey), intensity, blink.
+struct PcAttribute {
+    uint8_t foreground = 7;
+    uint8_t background = 0;
+    bool bright = false;
+    bool blink = false;
+};
+
+// What the terminal holds after the renditions it was sent; a colour 9 is its own.
+inline constexpr uint8_t TERMINAL_COLOUR = 9;
+struct TerminalPen {
+    uint8_t foreground = TERMINAL_COLOUR;
+    uint8_t background = TERMINAL_COLOUR;
+    bool bold = false;
+    bool underline = false;
+    bool blink = false;
+    bool reverse = false;
+    bool conceal = false;
+};
+
 struct AnsiFilter {
     ConsoleMode mode = ConsoleMode::UTF8;
     // An escape sequence being collected, held until it is known to be one the PC driver obeys.
@@ -24,6 +47,10 @@ struct AnsiFilter {
     bool wrap_off = false;
     // The last mode change chose one of the PC's 40-column modes.
     bool forty_columns = false;
+    PcAttribute attribute;
+    TerminalPen pen;
+    // The pen at the terminal's last cursor save (its restore brings that back).
+    TerminalPen saved_pen;
 };
 
 // Filters one byte: writes at most FILTER_OUTPUT_LIMIT bytes to out and returns how many.

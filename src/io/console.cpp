@@ -218,6 +218,31 @@ int32_t digit_count(int32_t value) {
     return digits;
 }
 
+// A text on as many lines as the window needs, broken between words only, each line
+// shorter than the window (a full one would wrap early on some terminals).
+void put_between_words(Text text, int32_t columns) {
+    int32_t line = 0;
+    int32_t k = 0;
+    while (k < text.length) {
+        int32_t end = k;
+        while (end < text.length && text.bytes[end] != ' ') {
+            ++end;
+        }
+        const int32_t word = end - k;
+        if (line > 0 && line + 1 + word >= columns) {
+            console_put("\r\n");
+            line = 0;
+        } else if (line > 0) {
+            console_put(" ");
+            ++line;
+        }
+        console_put(text.bytes + k, word);
+        line += word;
+        k = end + 1;
+    }
+    console_put("\r\n");
+}
+
 void read_more() {
     for (;;) {
         if (system_console_screen_lost() && repaint() > 0) {
@@ -380,8 +405,8 @@ void console_wait_for_window() {
     append_integer(notice, digit_count(columns), columns);
     append_text(notice, " x ");
     append_integer(notice, digit_count(rows), rows);
-    append_text(notice, " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.\r\n");
-    console_put(notice.bytes, notice.length);
+    append_text(notice, " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.");
+    put_between_words(Text(notice.bytes, notice.length), columns);
     console_flush();
     for (;;) {
         // Enter: the game goes on in the window as it is.

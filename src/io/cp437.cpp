@@ -39,9 +39,40 @@ const uint16_t CP437_GLYPHS[256] = {
 };
 // clang-format on
 
+namespace {
+
+// Blank ☺ ☻ ♥ ♦ ♣ ♠ •, ◘ ○ ◙ ♂ ♀ ♪ ♫ ☼, ► ◄ ↕ ‼ ¶ § ▬ ↨, ↑ ↓ → ← ∟ ↔ ▲ ▼, as o ■ v + & ^ ∙,
+// █ o (◙) δ ± (♪) d *, > < | ! P S ▄ |, ^ v > < └ - ^ v. Line feed and carriage return
+// never get here.
+// clang-format off
+constexpr unsigned char C0_STAND_INS[32] = {
+    ' ', 'o', 0xFE, 'v', '+', '&', '^', 0xF9,
+    0xDB, 'o', '?', 0xEB, 0xF1, '?', 'd', '*',
+    '>', '<', '|', '!', 'P', 'S', 0xDC, '|',
+    '^', 'v', '>', '<', 0xC0, '-', '^', 'v',
+};
+// clang-format on
+// ⌂
+constexpr unsigned char DELETE_STAND_IN = '^';
+
 // Ç ü é â ä à å ç ê ë è ï î ì Ä Å, É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
-const char CP437_C1_STAND_INS[32] = {'C', 'u', 'e', 'a', 'a', 'a', 'a', 'c', 'e', 'e', 'e', 'i', 'i', 'i', 'A', 'A',
-                                     'E', 'a', 'A', 'o', 'o', 'o', 'u', 'u', 'y', 'O', 'U', 'c', 'L', 'Y', 'P', 'f'};
+constexpr char C1_STAND_INS[32] = {'C', 'u', 'e', 'a', 'a', 'a', 'a', 'c', 'e', 'e', 'e', 'i', 'i', 'i', 'A', 'A',
+                                   'E', 'a', 'A', 'o', 'o', 'o', 'u', 'u', 'y', 'O', 'U', 'c', 'L', 'Y', 'P', 'f'};
+
+}  // namespace
+
+unsigned char cp437_drawable(unsigned char byte) {
+    if (byte < 0x20) {
+        return C0_STAND_INS[byte];
+    }
+    if (byte == 0x7F) {
+        return DELETE_STAND_IN;
+    }
+    if (byte >= 0x80 && byte <= 0x9F) {
+        return static_cast<unsigned char>(C1_STAND_INS[byte - 0x80]);
+    }
+    return byte;
+}
 
 int32_t encode_utf8(uint32_t code, char* out) {
     if (code < 0x80) {

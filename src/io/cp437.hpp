@@ -5,10 +5,12 @@
 // The character each byte shows on the PC screen, as a Unicode code point.
 extern const uint16_t CP437_GLYPHS[256];
 
-// Where the bytes 0x80 to 0x9F would reach a terminal as themselves, which would take
-// them for C1 controls (0x9B starts a control sequence): the letter of each glyph
-// without its accent, the letter of each symbol.
-extern const char CP437_C1_STAND_INS[32];
+// What a terminal whose own character set is code page 437 gets for a byte: the byte
+// itself where it draws it, else a character it draws in its place. It takes the bytes
+// below 0x20 and 127 for C0 controls: those go out as the nearest drawable character
+// (a blank for 0); and 0x80 to 0x9F for C1 controls (0x9B starts a control sequence):
+// those go out as the letter of each glyph without its accent, the letter of each symbol.
+unsigned char cp437_drawable(unsigned char byte);
 
 // A code point below 0x10000 as UTF-8: writes one to three bytes, returns how many.
 int32_t encode_utf8(uint32_t code, char* out);

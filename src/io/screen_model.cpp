@@ -498,7 +498,7 @@ void out_character(Out& out, const ScreenModel& model, uint8_t character) {
     } else if (model.utf8) {
         out.length += encode_utf8(CP437_GLYPHS[character], out.bytes + out.length);
     } else {
-        out.bytes[out.length++] = character == 0 ? ' ' : static_cast<char>(character);
+        out.bytes[out.length++] = static_cast<char>(cp437_drawable(character));
     }
 }
 

@@ -63,7 +63,7 @@ public:
     // The numbers of the highlighted column of the player view, top to bottom (0 when none).
     int active_column(int n) const {
         for (int j = 1; j <= n; ++j) {
-            if (screen().cell(3, 4 * j - 3).reverse) {
+            if (screen().cell(3, 4 * j - 3).bg == 6) {
                 return j;
             }
         }

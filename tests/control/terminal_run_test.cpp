@@ -339,6 +339,45 @@ TEST(TerminalRun, SmallWindowWaitsForAResizeOrEnter) {
     }
 }
 
+// The notice takes as many rows as the window needs, broken between words only.
+TEST(TerminalRun, SmallWindowNoticeBreaksBetweenWords) {
+    const struct {
+        int rows;
+        int cols;
+    } windows[] = {{20, 60}, {24, 33}, {25, 79}, {10, 120}};
+    for (const auto& window : windows) {
+        const std::string size = std::to_string(window.cols) + " x " + std::to_string(window.rows);
+        SCOPED_TRACE(size);
+        const std::string notice =
+            "Prozor ima " + size + " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.";
+        TempDir dir;
+        Options options;
+        options.cwd = dir.path();
+        options.rows = window.rows;
+        options.cols = window.cols;
+        Play play(options);
+        Session& session = play.session();
+        ASSERT_TRUE(session.wait_for_text("ENTER.")) << session.screen().dump();
+        std::string shown;
+        int row = 1;
+        for (; row <= window.rows && session.screen().row_text(row).find_first_not_of(' ') != std::string::npos;
+             ++row) {
+            const std::string text = session.screen().row_text(row);
+            const size_t end = text.find_last_not_of(' ') + 1;
+            EXPECT_LT(end, static_cast<size_t>(window.cols)) << "row " << row << " fills the window";
+            shown += (shown.empty() ? "" : " ") + text.substr(0, end);
+        }
+        // A word broken across two rows would come back with a blank inside it.
+        EXPECT_EQ(shown, notice) << session.screen().dump();
+        EXPECT_GT(row - 1, window.cols < 80 ? 1 : 0) << session.screen().dump();
+        session.type("");
+        ASSERT_TRUE(play.reach(TITLE_PAUSE)) << session.screen().dump();
+        session.type("");
+        play.answer(MENU_PROMPT, "i");
+        EXPECT_EQ(session.wait_exit(), 0);
+    }
+}
+
 TEST(TerminalRun, NoNoticeInAWindowLargeEnough) {
     TempDir dir;
     Options options;

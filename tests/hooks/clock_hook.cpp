@@ -2,7 +2,8 @@
 // clock and line input run it. The clock starts at the time of day DUKALO_TEST_CLOCK
 // names (HH:MM:SS, UTC) and moves on exactly by each sleep, which returns at once. A
 // read of the keyboard takes one line of standard input and echoes it, with CR LF for
-// its Enter, as a terminal does when the user types the line while the game waits.
+// its Enter, as a terminal does when the user types the line while the game waits; a
+// terminal's own keyboard is read as it is.
 #include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
@@ -80,7 +81,7 @@ int clock_nanosleep(clockid_t /*clock*/, int flags, const struct timespec* pause
 ssize_t read(int fd, void* bytes, size_t size) {
     static auto real_read = next<ssize_t (*)(int, void*, size_t)>("read");
     static auto real_write = next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (fd != 0 || size == 0) {
+    if (fd != 0 || size == 0 || isatty(0) != 0) {
         return real_read(fd, bytes, size);
     }
     char* line = static_cast<char*>(bytes);

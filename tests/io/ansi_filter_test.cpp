@@ -80,8 +80,9 @@ TEST(AnsiFilter, KeepsWhetherLineWrapIsOff) {
 }
 
 TEST(AnsiFilter, CodePage437ModeSendsNoByteATerminalWouldObey) {
-    // 0x80 to 0x9F are C1 controls to a terminal (0x9B starts a sequence), SO switches
-    // its character set, and the ESC of a shown sequence would have it obeyed.
+    // Below 0x20 and 127 are C0 controls to a terminal (a line feed for 0x0B and 0x0C,
+    // SO and SI switch its character set, CAN and SUB cancel a sequence, ESC begins one),
+    // 0x80 to 0x9F C1 controls (0x9B starts a sequence): only the records' line ends pass.
     std::string every_byte;
     for (int byte = 0; byte < 256; ++byte) {
         if (byte != 27) {
@@ -91,16 +92,59 @@ TEST(AnsiFilter, CodePage437ModeSendsNoByteATerminalWouldObey) {
     const std::string out = filtered(every_byte + "\x1b[6n", ConsoleMode::CP437);
     for (const char c : out) {
         const auto byte = static_cast<unsigned char>(c);
-        EXPECT_FALSE((byte >= 0x80 && byte <= 0x9F) || byte == 14 || byte == 27) << int(byte);
+        EXPECT_FALSE((byte < 0x20 && byte != 10 && byte != 13) || (byte >= 0x7F && byte <= 0x9F)) << int(byte);
     }
-    EXPECT_EQ(filtered("M\x81ller \x9b\x9d\x80", ConsoleMode::CP437), "Muller cYC");
-    EXPECT_EQ(filtered("\x1b[6n\x0e", ConsoleMode::CP437), "?[6n?");
-    // The rest of the code page goes out as itself.
-    EXPECT_EQ(filtered("\x02\x03\xb3\xc4\xcd\xe1", ConsoleMode::CP437), "\x02\x03\xb3\xc4\xcd\xe1");
+    struct Case {
+        const char* what;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"letters without accents", "M\x81ller \x9b\x9d\x80", "Muller cYC"},
+        {"the title's heart, the table's face", "\x03\x02", "v\xFE"},
+        {"glyphs a terminal moves the cursor for", "\x0b\x0c\x0f\x18\x1a", "\xEB\xF1*^>"},
+        {"the PC's bell, backspace and tab are glyphs here", "\x07\x08\x09", "\xF9\xDBo"},
+        {"a shown sequence's escape, shift out, delete", "\x1b[6n\x0e\x7f", "<[6nd^"},
+        {"line ends pass", "a\r\nb", "a\r\nb"},
+        {"the rest of the code page as itself", "\xb3\xc4\xcd\xe1\xa0\xff", "\xb3\xc4\xcd\xe1\xa0\xff"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(filtered(c.in, ConsoleMode::CP437), c.out) << c.what;
+    }
+}
+
+// The PC driver applies reverse and concealed to the colours it holds; the terminal gets
+// renditions that show those colours, the program's own where they already do.
+TEST(AnsiFilter, RenditionsShowThePcColours) {
+    struct Case {
+        const char* what;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"the highlight: blue on cyan", "\x1b[7;46;34m", "\x1b[46;34m"},
+        {"the highlight again: shown already", "\x1b[7;46;34mA\x1b[7;46;34mB", "\x1b[46;34mAB"},
+        {"after the yellow background", "\x1b[43m\x1b[7;46;34m", "\x1b[43m\x1b[46;34m"},
+        {"the blinking header as it is", "\x1b[5;46;34m", "\x1b[5;46;34m"},
+        {"the name field as it is: black on green", "\x1b[32m\x1b[7m", "\x1b[32m\x1b[7m"},
+        {"plain ones as they are", "\x1b[0m\x1b[1;31m\x1b[0;33m\x1b[37m\x1b[m",
+         "\x1b[0m\x1b[1;31m\x1b[0;33m\x1b[37m\x1b[m"},
+        {"concealed as it is", "\x1b[1;33m\x1b[8m", "\x1b[1;33m\x1b[8m"},
+        {"reverse alone: black on light grey", "\x1b[7m", "\x1b[7m"},
+        {"a colour after reverse", "\x1b[7;31m", "\x1b[47;31m"},
+        {"a colour after a reverse sent", "\x1b[32m\x1b[7m\x1b[34m", "\x1b[32m\x1b[7m\x1b[0;42;34m"},
+        {"a colour after concealed", "\x1b[8;31m", "\x1b[31m"},
+        {"no underline on a colour screen", "\x1b[4mx", "x"},
+        {"a restore takes back the terminal's pen", "\x1b[31m\x1b[s\x1b[32m\x1b[u",
+         "\x1b[31m\x1b"
+         "7\x1b[32m\x1b"
+         "8\x1b[32m"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(filtered(c.in), c.out) << c.what;
+    }
 }
 
 TEST(AnsiFilter, CodePage437AndRawModes) {
-    EXPECT_EQ(filtered("\x03\xCD\x1b[0m", ConsoleMode::CP437), "\x03\xCD\x1b[0m");
+    EXPECT_EQ(filtered("\x03\xCD\x1b[0m", ConsoleMode::CP437), "v\xCD\x1b[0m");
     EXPECT_EQ(filtered(std::string("\0", 1), ConsoleMode::CP437), " ");
     EXPECT_EQ(filtered(std::string("\x1b[5n\0", 6), ConsoleMode::RAW), std::string("\x1b[5n\0", 6));
 }

@@ -9,6 +9,7 @@
 #include "harness/capture.hpp"
 #include "harness/screen.hpp"
 #include "io/console.hpp"
+#include "io/screen_model.hpp"
 #include "io/terminal.hpp"
 #include "io/testing.hpp"
 
@@ -119,10 +120,15 @@ TEST(Console, SequenceBrokenByALineEndShowsItsText) {
     EXPECT_EQ(screen.cell(2, 1).fg, -1);
 }
 
-TEST(Console, CodePage437LocaleGetsTheBytesUnchanged) {
+// What the terminal draws goes unchanged; the heart, a control to it, as its stand-in.
+TEST(Console, CodePage437LocaleGetsTheBytesItDrawsUnchanged) {
     Capture capture("", ConsoleMode::CP437);
-    write_list({"\x03\xCD" ESC "[1mx"});
-    EXPECT_EQ(capture.output(), "\x03\xCD" ESC "[1mx");
+    write_list({"\xB3\xCD" ESC "[1mx\x03"});
+    EXPECT_EQ(capture.output(), "\xB3\xCD" ESC "[1mxv");
+    // The repaint after a resize draws the same.
+    static char repaint[REPAINT_CAPACITY];
+    const std::string again(repaint, static_cast<size_t>(model_repaint(console_model(), false, repaint)));
+    EXPECT_NE(again.find("\xB3\xCD" ESC "[0;1mxv"), std::string::npos) << again;
 }
 
 // Whether a long line, written after everything else, wraps onto the next row.

@@ -181,9 +181,9 @@ TEST(ScreenModel, CodePage437Bytes) {
     EXPECT_EQ(model.cells[0][0].character, 0xB3);
     EXPECT_EQ(model.cells[0][1].character, 0xCD);
     EXPECT_EQ(model.cells[0][3].character, 0x81);
-    // The repaint gives the bytes back as they were sent.
+    // The repaint gives back the bytes a terminal draws, and for the others their stand-ins.
     const std::string repaint = repaint_of(model);
-    EXPECT_NE(repaint.find("\xB3\xCD" + E + "[0;1mx\x81"), std::string::npos);
+    EXPECT_NE(repaint.find("\xB3\xCD" + E + "[0;1mxu"), std::string::npos);
 }
 
 TEST(ScreenModel, RepaintSetsTheRegionFirstAndTheCursorLast) {

@@ -26,8 +26,9 @@ inline void cover_with_marks(Screen& screen) {
     screen.feed(fill + "\x1b[H");
 }
 
-// The board's highlight: reverse video, cyan background, blue text.
-inline bool is_bar(const Cell& c) { return c.reverse && c.bg == 6 && c.fg == 4 && !c.blink && !c.bold; }
+// The board's highlight as the PC shows it: blue text on a cyan background, with
+// nothing left for the terminal to reverse.
+inline bool is_bar(const Cell& c) { return !c.reverse && c.bg == 6 && c.fg == 4 && !c.blink && !c.bold; }
 // The game-over header's blinking side: no reverse video.
 inline bool is_blinking_bar(const Cell& c) { return c.blink && c.bg == 6 && c.fg == 4 && !c.reverse && !c.bold; }
 inline bool is_plain(const Cell& c) { return !c.reverse && !c.blink && !c.bold && c.bg == -1 && c.fg == -1; }

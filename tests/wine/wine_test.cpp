@@ -226,7 +226,7 @@ bool wait_for_prompt(Session& session, const std::string& text, int timeout_ms =
 // The highlighted column of the player view, 0 when none.
 int active_column(const Screen& screen, int n) {
     for (int j = 1; j <= n; ++j) {
-        if (screen.cell(3, 4 * j - 3).reverse) {
+        if (screen.cell(3, 4 * j - 3).bg == 6) {
             return j;
         }
     }

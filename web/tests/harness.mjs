@@ -190,7 +190,7 @@ export function readBoard(shown) {
     for (let x = 0; x + 3 <= 40 && /\S/.test(text.slice(x, 40)); x += 4) {
       const cell = text.slice(x, x + 3).trim();
       values.push(cell === '' ? null : Number(cell));
-      if (shown.cells[y][x + 1].inverse) {
+      if (shown.cells[y][x + 1].bg === 6) {
         highlighted = { column: values.length, row: board.length + 1 };
       }
     }
