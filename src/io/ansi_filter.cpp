@@ -1,27 +1,21 @@
 #include "io/ansi_filter.hpp"
 
+#include "io/append_buffer.hpp"
 #include "io/cp437.hpp"
 #include "io/record.hpp"
 
 namespace {
 
-// Where the bytes of one call go.
-struct Output {
-    char* bytes;
-    int32_t length;
-};
+using Output = AppendBuffer;
 
-void out_byte(Output& out, char byte) { out.bytes[out.length++] = byte; }
+void out_byte(Output& out, char byte) { append_byte(out, byte); }
 
-void out_text(Output& out, const char* text) {
-    while (*text != '\0') {
-        out_byte(out, *text++);
-    }
-}
+void out_text(Output& out, const char* text) { append_string(out, text); }
 
 void out_glyph(const AnsiFilter& filter, Output& out, unsigned char byte) {
     if (filter.mode == ConsoleMode::UTF8) {
-        out.length += encode_utf8(CP437_GLYPHS[byte], out.bytes + out.length);
+        char glyph[3];
+        append_bytes(out, glyph, encode_utf8(CP437_GLYPHS[byte], glyph));
     } else if (filter.mode == ConsoleMode::RAW) {
         out_byte(out, static_cast<char>(byte));
     } else {
@@ -197,13 +191,6 @@ bool same_look(const Shown& a, const Shown& b) {
            a.underline == b.underline;
 }
 
-void out_number(Output& out, int32_t value) {
-    if (value >= 10) {
-        out_byte(out, static_cast<char>('0' + value / 10));
-    }
-    out_byte(out, static_cast<char>('0' + value % 10));
-}
-
 // The fewest renditions that take the terminal's pen to the PC's colours with nothing
 // reversed or concealed; nothing at all when it shows them already.
 void out_rendition_for(AnsiFilter& filter, Output& out) {
@@ -239,7 +226,7 @@ void out_rendition_for(AnsiFilter& filter, Output& out) {
         if (k > 0) {
             out_byte(out, ';');
         }
-        out_number(out, values[k]);
+        append_decimal(out, values[k]);
     }
     out_byte(out, 'm');
 }
@@ -374,7 +361,7 @@ void finish_sequence(AnsiFilter& filter, Output& out, char final) {
 }  // namespace
 
 int32_t filter_byte(AnsiFilter& filter, unsigned char byte, char* bytes) {
-    Output out{bytes, 0};
+    Output out{bytes, FILTER_OUTPUT_LIMIT};
     if (filter.mode == ConsoleMode::RAW) {
         out_byte(out, static_cast<char>(byte));
         return out.length;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "io/append_buffer.hpp"
 #include "io/cp437.hpp"
 #include "io/environment.hpp"
 #include "io/screen_model.hpp"
@@ -18,8 +19,9 @@ int64_t write_count = 0;
 AnsiFilter filter;
 bool interprets_escapes = false;
 
-char output[OUTPUT_CAPACITY];
-int32_t output_length = 0;
+char output_bytes[OUTPUT_CAPACITY];
+// What is collected for the next write.
+AppendBuffer output{output_bytes, OUTPUT_CAPACITY};
 
 char input[INPUT_CAPACITY];
 int32_t input_start = 0;
@@ -50,22 +52,20 @@ struct Sequence {
 
 constexpr Sequence sequence(const char* first, const char* step, int32_t steps, const char* last) {
     Sequence made{};
-    const auto add = [&made](const char* text) {
-        while (*text != '\0') {
-            made.bytes[made.length++] = *text++;
-        }
-    };
-    add(first);
+    AppendBuffer out{made.bytes, sizeof made.bytes};
+    append_string(out, first);
     for (int32_t k = 0; k < steps; ++k) {
-        add(step);
+        append_string(out, step);
     }
-    add(last);
+    append_string(out, last);
+    made.length = out.overflowed ? -1 : out.length;
     return made;
 }
 
 // Every row marked double width, from the top left where a clear leaves the cursor,
 // which goes back there. Cursor down, unlike a line feed, never scrolls.
 constexpr Sequence MARK_ROWS = sequence(ESC "#6", ESC "[B" ESC "#6", PC_ROWS - 1, ESC "[H");
+static_assert(MARK_ROWS.length > 0);
 
 // What leaves the terminal as the program found it: normal attributes, nothing
 // concealed, and what else the output changed put back: the whole screen scrolling
@@ -78,6 +78,7 @@ constexpr char NORMAL_RENDITION[] = ESC "[0m";
 constexpr char WHOLE_SCREEN_SCROLLING[] = ESC "7" ESC "[r" ESC "8";
 constexpr char WRAP_ON[] = ESC "[?7h";
 constexpr Sequence SINGLE_WIDTH_BELOW = sequence(ESC "7" ESC "#5", ESC "[B" ESC "#5", PC_ROWS - 1, ESC "8");
+static_assert(SINGLE_WIDTH_BELOW.length > 0);
 char leaving[sizeof NORMAL_RENDITION + sizeof WHOLE_SCREEN_SCROLLING + sizeof WRAP_ON + sizeof SINGLE_WIDTH_BELOW];
 
 // A repaint, with what was typed shown again after it (a byte echoes as two at most).
@@ -105,21 +106,20 @@ void write_console(const char* bytes, int32_t length) {
 
 // Everything collected reaches the console in one write.
 void write_output() {
-    if (output_length > 0) {
-        const int32_t length = output_length;
-        output_length = 0;
-        write_console(output, length);
+    if (output.length > 0) {
+        const int32_t length = output.length;
+        output.length = 0;
+        write_console(output.bytes, length);
     }
 }
 
 // Bytes that have passed the filter, for the terminal and its model.
 void put_filtered(const char* bytes, int32_t length) {
-    if (output_length > OUTPUT_CAPACITY - length) {
+    if (output.length > output.capacity - length) {
         write_output();
     }
-    std::memcpy(output + output_length, bytes, static_cast<size_t>(length));
+    append_bytes(output, bytes, length);
     model_feed(model, bytes, length);
-    output_length += length;
 }
 
 // The console layer's own sequences, which the PC driver did not know, pass the filter by.
@@ -153,21 +153,18 @@ void compact_input() {
 }
 
 // Typed bytes as the terminal's echo showed them.
-int32_t echo(const char* typed, int32_t count, char* out) {
-    int32_t length = 0;
+void echo(const char* typed, int32_t count, AppendBuffer& out) {
     for (int32_t k = 0; k < count; ++k) {
         const auto byte = static_cast<unsigned char>(typed[k]);
         if (byte == '\n') {
-            out[length++] = '\r';
-            out[length++] = '\n';
+            append_string(out, "\r\n");
         } else if (byte == '\t' || (byte >= 32 && byte != 127)) {
-            out[length++] = static_cast<char>(byte);
+            append_byte(out, static_cast<char>(byte));
         } else {
-            out[length++] = '^';
-            out[length++] = byte == 127 ? '?' : static_cast<char>(byte + 64);
+            append_byte(out, '^');
+            append_byte(out, byte == 127 ? '?' : static_cast<char>(byte + 64));
         }
     }
-    return length;
 }
 
 // The terminal lost the screen: all of it is drawn again from the model in one write,
@@ -184,13 +181,14 @@ int32_t repaint() {
     compact_input();
     const int32_t typed = system_console_take_typed(input + input_end, INPUT_CAPACITY - input_end);
     // A window now shorter than the PC screen has no room for the region.
-    int32_t length = model_repaint(model, scroll_region_set && (rows == 0 || rows >= PC_ROWS), repaint_bytes);
-    const int32_t echoed = echo(input + input_end, typed, repaint_bytes + length);
-    model_feed(model, repaint_bytes + length, echoed);
-    length += echoed;
+    AppendBuffer out{repaint_bytes, sizeof repaint_bytes};
+    out.length = model_repaint(model, scroll_region_set && (rows == 0 || rows >= PC_ROWS), repaint_bytes);
+    const int32_t drawn = out.length;
+    echo(input + input_end, typed, out);
+    model_feed(model, repaint_bytes + drawn, out.length - drawn);
     input_end += typed;
-    output_length = 0;
-    write_console(repaint_bytes, length);
+    output.length = 0;
+    write_console(repaint_bytes, out.length);
     return typed;
 }
 
@@ -320,7 +318,7 @@ void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
     filter.mode = mode;
     model_start(model, mode == ConsoleMode::UTF8);
     double_width = false;
-    output_length = 0;
+    output.length = 0;
     input_start = input_end = 0;
     input_ended = false;
     escapes_written = false;
@@ -333,12 +331,8 @@ const ScreenModel& console_model() { return model; }
 
 Text console_leaving_text() {
     // Put together here each time from plain flags, so that an interrupt handler may call it.
-    int32_t length = 0;
-    const auto add = [&length](Text text) {
-        for (int32_t k = 0; k < text.length; ++k) {
-            leaving[length++] = text.bytes[k];
-        }
-    };
+    AppendBuffer out{leaving, sizeof leaving};
+    const auto add = [&out](Text text) { append_bytes(out, text.bytes, text.length); };
     if (escapes_written) {
         add(NORMAL_RENDITION);
         if (scroll_region_set) {
@@ -351,7 +345,7 @@ Text console_leaving_text() {
             add(Text(SINGLE_WIDTH_BELOW.bytes, SINGLE_WIDTH_BELOW.length));
         }
     }
-    return Text(leaving, length);
+    return Text(leaving, out.length);
 }
 
 void console_put(const char* bytes, int32_t length) {
@@ -359,13 +353,15 @@ void console_put(const char* bytes, int32_t length) {
         if (bytes[k] == '\x1b' && !escapes_written) {
             first_escape();
         }
-        if (output_length > OUTPUT_CAPACITY - FILTER_OUTPUT_LIMIT - MARK_ROWS.length) {
+        // Room for the most one byte gives, and the marks a clear brings.
+        if (output.length > output.capacity - FILTER_OUTPUT_LIMIT - MARK_ROWS.length) {
             write_output();
         }
-        const int32_t filtered = filter_byte(filter, static_cast<unsigned char>(bytes[k]), output + output_length);
+        char* const at = output.bytes + output.length;
+        const int32_t filtered = filter_byte(filter, static_cast<unsigned char>(bytes[k]), at);
         model.forty_columns = filter.forty_columns;
-        model_feed(model, output + output_length, filtered);
-        output_length += filtered;
+        model_feed(model, at, filtered);
+        output.length += filtered;
         if (model.cleared) {
             // A clear (an erase or a mode change) leaves every row single width.
             model.cleared = false;
@@ -380,7 +376,7 @@ void console_put(Text text) { console_put(text.bytes, text.length); }
 
 void console_flush() {
     if (console_failed) {
-        output_length = 0;
+        output.length = 0;
         return;
     }
     if (system_console_screen_lost()) {
@@ -473,12 +469,8 @@ void console_error_report(Text code, Text statement, Text name, Text message) {
     reporting = true;
     leave_console();
     static char report[512];
-    int32_t length = 0;
-    const auto add = [&](Text text) {
-        for (int32_t k = 0; k < text.length && length < static_cast<int32_t>(sizeof report); ++k) {
-            report[length++] = text.bytes[k];
-        }
-    };
+    AppendBuffer out{report, sizeof report};
+    const auto add = [&out](Text text) { append_bytes(out, text.bytes, text.length); };
     add("\nrun-time error ");
     add(code);
     add(": ");
@@ -488,6 +480,6 @@ void console_error_report(Text code, Text statement, Text name, Text message) {
     add(")\n- ");
     add(message);
     add("\n");
-    system_error_write(report, length);
+    system_error_write(report, out.length);
     system_exit(1);
 }

@@ -92,7 +92,77 @@ int32_t encode_utf8(uint32_t code, char* out) {
 
 namespace {
 
-unsigned char from_code_point(uint32_t code) {
+// The character at k: true with its code point when the bytes there are its one
+// well-formed form; taken is how many bytes it spans. An ill-formed part takes only the
+// longest part that could still have begun a character (each part one "?").
+bool next_character(const char* text, int32_t length, int32_t k, uint32_t& code, int32_t& taken) {
+    Utf8Decoder decoder;
+    for (int32_t at = k; at < length; ++at) {
+        switch (utf8_step(decoder, static_cast<unsigned char>(text[at]), Utf8Policy::STRICT)) {
+        case Utf8Step::PENDING:
+            break;
+        case Utf8Step::CHARACTER:
+            code = decoder.code;
+            taken = at - k + 1;
+            return true;
+        case Utf8Step::BROKEN:
+            taken = at - k;
+            return false;
+        case Utf8Step::INVALID:
+            taken = 1;
+            return false;
+        }
+    }
+    taken = length - k;
+    return false;
+}
+
+}  // namespace
+
+Utf8Step utf8_step(Utf8Decoder& decoder, unsigned char byte, Utf8Policy policy) {
+    if (decoder.remaining > 0) {
+        if (byte < decoder.low || byte > decoder.high) {
+            decoder.remaining = 0;
+            return Utf8Step::BROKEN;
+        }
+        decoder.code = (decoder.code << 6) | (byte & 0x3Fu);
+        decoder.low = 0x80;
+        decoder.high = 0xBF;
+        return --decoder.remaining == 0 ? Utf8Step::CHARACTER : Utf8Step::PENDING;
+    }
+    decoder.low = 0x80;
+    decoder.high = 0xBF;
+    if (byte < 0x80) {
+        decoder.code = byte;
+        return Utf8Step::CHARACTER;
+    }
+    const bool strict = policy == Utf8Policy::STRICT;
+    if (byte >= (strict ? 0xC2 : 0xC0) && byte <= 0xDF) {
+        decoder.code = byte & 0x1Fu;
+        decoder.remaining = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        decoder.code = byte & 0x0Fu;
+        decoder.remaining = 2;
+        // Strict: no overlong form, no surrogate.
+        if (strict) {
+            decoder.low = byte == 0xE0 ? 0xA0 : 0x80;
+            decoder.high = byte == 0xED ? 0x9F : 0xBF;
+        }
+    } else if (byte >= 0xF0 && byte <= (strict ? 0xF4 : 0xF7)) {
+        decoder.code = byte & 0x07u;
+        decoder.remaining = 3;
+        // Strict: no overlong form, nothing past U+10FFFF.
+        if (strict) {
+            decoder.low = byte == 0xF0 ? 0x90 : 0x80;
+            decoder.high = byte == 0xF4 ? 0x8F : 0xBF;
+        }
+    } else {
+        return Utf8Step::INVALID;
+    }
+    return Utf8Step::PENDING;
+}
+
+unsigned char cp437_from_code_point(uint32_t code) {
     if (code >= 32 && code < 127) {
         return static_cast<unsigned char>(code);
     }
@@ -103,52 +173,6 @@ unsigned char from_code_point(uint32_t code) {
     }
     return '?';
 }
-
-// The character at k: true with its code point when the bytes there are its one
-// well-formed form; taken is how many bytes it spans. Strict: an overlong form, a
-// surrogate, a value past U+10FFFF or a stray byte is ill-formed, and only the longest
-// part that could still have begun a character goes with it (each part one "?").
-bool next_character(const char* text, int32_t length, int32_t k, uint32_t& code, int32_t& taken) {
-    const auto byte_at = [text](int32_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte_at(k);
-    code = lead;
-    taken = 1;
-    int32_t extra = 0;
-    // The second byte's bounds, narrower after some leads; later bytes are 80 to BF.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        return true;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        code = lead & 0x0Fu;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        code = lead & 0x07u;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return false;
-    }
-    for (int32_t got = 0; got < extra; ++got) {
-        const int32_t at = k + 1 + got;
-        if (at >= length || byte_at(at) < (got == 0 ? low : 0x80) || byte_at(at) > (got == 0 ? high : 0xBF)) {
-            taken = 1 + got;
-            return false;
-        }
-        code = (code << 6) | (byte_at(at) & 0x3Fu);
-    }
-    taken = 1 + extra;
-    return true;
-}
-
-}  // namespace
 
 int32_t utf8_to_cp437(char* line, int32_t length) {
     int32_t out = 0;
@@ -163,7 +187,7 @@ int32_t utf8_to_cp437(char* line, int32_t length) {
             // Typed bytes of the ASCII range go on as they are, controls included.
             line[out++] = static_cast<char>(code);
         } else {
-            line[out++] = static_cast<char>(from_code_point(code));
+            line[out++] = static_cast<char>(cp437_from_code_point(code));
         }
         k += taken;
     }

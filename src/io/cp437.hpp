@@ -12,8 +12,36 @@ extern const uint16_t CP437_GLYPHS[256];
 // those go out as the letter of each glyph without its accent, the letter of each symbol.
 unsigned char cp437_drawable(unsigned char byte);
 
+// The code page 437 byte that shows as the code point (the ASCII range as itself); "?"
+// for one the code page lacks.
+unsigned char cp437_from_code_point(uint32_t code);
+
 // A code point below 0x10000 as UTF-8: writes one to three bytes, returns how many.
 int32_t encode_utf8(uint32_t code, char* out);
+// How a UTF-8 decoder takes what is not the one well-formed form of a character.
+enum class Utf8Policy : uint8_t {
+    STRICT,   // ill-formed: an overlong form, a surrogate, past U+10FFFF (typed lines)
+    LENIENT,  // any lead of its length goes, as terminals read (what a terminal was sent)
+};
+
+// A UTF-8 decoder fed one byte at a time.
+struct Utf8Decoder {
+    uint32_t code = 0;
+    // Continuation bytes still wanted, and the bounds of the next one.
+    int32_t remaining = 0;
+    uint8_t low = 0x80;
+    uint8_t high = 0xBF;
+};
+
+enum class Utf8Step : uint8_t {
+    PENDING,    // the byte is taken, more are wanted
+    CHARACTER,  // the byte ends a character, the decoder's code
+    BROKEN,     // what came before the byte is ill-formed (one "?"); the byte is not taken
+    INVALID,    // the byte alone is ill-formed (one "?")
+};
+
+Utf8Step utf8_step(Utf8Decoder& decoder, unsigned char byte, Utf8Policy policy);
+
 // Typed UTF-8 becomes code page 437 in place, one byte a character; a character the
 // code page lacks, or a broken sequence, becomes "?". Returns the new length.
 int32_t utf8_to_cp437(char* line, int32_t length);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "io/append_buffer.hpp"
 #include "io/cp437.hpp"
 #include "io/record.hpp"
 
@@ -84,19 +85,6 @@ void put_character(ScreenModel& model, uint8_t character) {
     } else if (model.autowrap) {
         model.wrap_pending = true;
     }
-}
-
-// The code page 437 byte that shows as the code point; "?" for one it lacks.
-uint8_t cp437_of(uint32_t code) {
-    if (code >= 32 && code < 127) {
-        return static_cast<uint8_t>(code);
-    }
-    for (int32_t byte = 1; byte < 256; ++byte) {
-        if (CP437_GLYPHS[byte] == code && (byte < 32 || byte >= 127)) {
-            return static_cast<uint8_t>(byte);
-        }
-    }
-    return '?';
 }
 
 void control(ScreenModel& model, uint8_t byte) {
@@ -349,39 +337,23 @@ void text_byte(ScreenModel& model, uint8_t byte) {
         }
         return;
     }
-    if (model.continuation_bytes > 0) {
-        if ((byte & 0xC0) == 0x80) {
-            model.code = (model.code << 6) | (byte & 0x3Fu);
-            if (--model.continuation_bytes == 0) {
-                put_character(model, cp437_of(model.code));
-            }
-            return;
-        }
-        model.continuation_bytes = 0;
+    Utf8Step step = utf8_step(model.decoder, byte, Utf8Policy::LENIENT);
+    if (step == Utf8Step::BROKEN) {
         put_character(model, '?');
+        step = utf8_step(model.decoder, byte, Utf8Policy::LENIENT);
     }
-    if (byte < 127) {
-        if (byte >= 32) {
-            put_character(model, byte);
-        }
-    } else if ((byte & 0xE0) == 0xC0) {
-        model.code = byte & 0x1Fu;
-        model.continuation_bytes = 1;
-    } else if ((byte & 0xF0) == 0xE0) {
-        model.code = byte & 0x0Fu;
-        model.continuation_bytes = 2;
-    } else if ((byte & 0xF8) == 0xF0) {
-        model.code = byte & 0x07u;
-        model.continuation_bytes = 3;
-    } else if (byte != 127) {
+    if (step == Utf8Step::INVALID) {
         put_character(model, '?');
+    } else if (step == Utf8Step::CHARACTER && byte != 127) {
+        // (A character ending in 127 is the delete control, which draws nothing.)
+        put_character(model, cp437_from_code_point(model.decoder.code));
     }
 }
 
 void feed_byte(ScreenModel& model, uint8_t byte) {
     if (byte == 27) {
         model.state = ESCAPE;
-        model.continuation_bytes = 0;
+        model.decoder = Utf8Decoder{};
         return;
     }
     if (byte < 32) {
@@ -436,28 +408,11 @@ void feed_byte(ScreenModel& model, uint8_t byte) {
 
 // ---- The repaint ----
 
-struct Out {
-    char* bytes;
-    int32_t length;
-};
+using Out = AppendBuffer;
 
-void out_text(Out& out, const char* text) {
-    while (*text != '\0') {
-        out.bytes[out.length++] = *text++;
-    }
-}
+void out_text(Out& out, const char* text) { append_string(out, text); }
 
-void out_number(Out& out, int32_t value) {
-    char digits[12];
-    int32_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (count > 0) {
-        out.bytes[out.length++] = digits[--count];
-    }
-}
+void out_number(Out& out, int32_t value) { append_decimal(out, value); }
 
 void out_position(Out& out, int32_t row, int32_t column) {
     out_text(out, ESC "[");
@@ -494,11 +449,12 @@ void out_pen(Out& out, Pen pen) {
 
 void out_character(Out& out, const ScreenModel& model, uint8_t character) {
     if (character >= 32 && character < 127) {
-        out.bytes[out.length++] = static_cast<char>(character);
+        append_byte(out, static_cast<char>(character));
     } else if (model.utf8) {
-        out.length += encode_utf8(CP437_GLYPHS[character], out.bytes + out.length);
+        char glyph[3];
+        append_bytes(out, glyph, encode_utf8(CP437_GLYPHS[character], glyph));
     } else {
-        out.bytes[out.length++] = static_cast<char>(cp437_drawable(character));
+        append_byte(out, static_cast<char>(cp437_drawable(character)));
     }
 }
 
@@ -516,7 +472,7 @@ void model_feed(ScreenModel& model, const char* bytes, int32_t length) {
 }
 
 int32_t model_repaint(const ScreenModel& model, bool scroll_region, char* bytes) {
-    Out out{bytes, 0};
+    Out out{bytes, REPAINT_CAPACITY};
     if (scroll_region) {
         out_text(out, ESC "[1;25r");
     }

@@ -5,6 +5,8 @@
 // in one write when the terminal lost it (a stop and resume, a resize).
 #include <cstdint>
 
+#include "io/cp437.hpp"
+
 inline constexpr int32_t MODEL_ROWS = 25;
 inline constexpr int32_t MODEL_COLUMNS = 80;
 // A double-width row holds half as many characters.
@@ -62,8 +64,8 @@ struct ScreenModel {
     char parameters[MODEL_PARAMETER_CAPACITY] = {};
     int32_t parameter_length = 0;
     bool overlong = false;
-    uint32_t code = 0;
-    int32_t continuation_bytes = 0;
+    // Read as a terminal reads UTF-8.
+    Utf8Decoder decoder;
 };
 
 // Starts afresh: an empty screen, the cursor at the top left.

@@ -186,6 +186,34 @@ TEST(ScreenModel, CodePage437Bytes) {
     EXPECT_NE(repaint.find("\xB3\xCD" + E + "[0;1mxu"), std::string::npos);
 }
 
+// The most a repaint can take: every cell a three-byte glyph in a pen of every rendition
+// and both colours, each unlike the one before, the saved cursor and a pending wrap.
+TEST(ScreenModel, RepaintOfTheWorstScreenFitsItsCapacity) {
+    ScreenModel& model = fresh_model();
+    constexpr uint8_t EVERY = PEN_BOLD | PEN_UNDERLINE | PEN_BLINK | PEN_REVERSE | PEN_CONCEAL;
+    for (int32_t row = 0; row < MODEL_ROWS; ++row) {
+        for (int32_t column = 0; column < MODEL_COLUMNS; ++column) {
+            const auto colour = static_cast<uint8_t>((row * MODEL_COLUMNS + column) % 2 == 0 ? 6 : 7);
+            model.cells[row][column] = ModelCell{0xCD, Pen{EVERY, colour, colour}};
+        }
+    }
+    model.saved = true;
+    model.saved_row = 12;
+    model.saved_column = 40;
+    model.saved_pen = Pen{EVERY, 1, 2};
+    model.row = MODEL_ROWS;
+    model.column = MODEL_COLUMNS;
+    model.wrap_pending = true;
+    model.pen = Pen{EVERY, 3, 4};
+    static char bytes[REPAINT_CAPACITY];
+    const int32_t length = model_repaint(model, true, bytes);
+    EXPECT_LT(length, REPAINT_CAPACITY);
+    EXPECT_GT(length, REPAINT_CAPACITY * 9 / 10) << "not the worst case any more";
+    Screen screen;
+    screen.feed(std::string(bytes, static_cast<size_t>(length)));
+    EXPECT_EQ(model_differences(model, screen), "") << screen.dump();
+}
+
 TEST(ScreenModel, RepaintSetsTheRegionFirstAndTheCursorLast) {
     ScreenModel& model = fresh_model();
     const std::string bytes = E + "[1;25r" + E + "[22;3H>" + E + "[1;31m";
