@@ -131,6 +131,20 @@ TEST(Console, CodePage437LocaleGetsTheBytesItDrawsUnchanged) {
     EXPECT_NE(again.find("\xB3\xCD" ESC "[0;1mxv"), std::string::npos) << again;
 }
 
+// A name from the table holding ♂ ♀ ☼ ↑ → • (bytes a terminal obeys) shows on one row in
+// their stand-ins: no byte below 0x20 but the record's line ends (and the escapes of the
+// sequences the screens use) reaches the terminal.
+TEST(Console, CodePage437LocaleGetsNoControlFromAName) {
+    Capture capture("", ConsoleMode::CP437);
+    write_record({" ", "ANA"});
+    write_record({" ", " 1.A\x0b\x0c\x0f\x18\x1a\x07  12 \xB3"});
+    const std::string out = capture.output();
+    EXPECT_EQ(out, "ANA\r\n 1.A\xEB\xF1*^>\xF9  12 \xB3");
+    for (const char c : out) {
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n') << int(c);
+    }
+}
+
 // Whether a long line, written after everything else, wraps onto the next row.
 bool wraps_after(const std::string& output) {
     Screen screen;
