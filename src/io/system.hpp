@@ -5,6 +5,8 @@
 // back-end's one entry point for the tests is in io/testing.hpp.)
 #include <cstdint>
 
+#include "io/clock.hpp"
+
 struct StoreState;
 
 // ---- Console device ----
@@ -57,7 +59,11 @@ void system_error_write(const char* bytes, int32_t length);
 [[noreturn]] void system_exit(int status);
 
 // ---- Clock ----
-// (time_of_day and sleep_milliseconds of io/clock.hpp are the back-end's.)
+
+// The local time, read afresh at every call; never blocks.
+TimeOfDay system_time_of_day();
+// A relative sleep (an absolute one would wait for ever under a faked clock).
+void system_sleep_milliseconds(int32_t milliseconds);
 
 // ---- Record-file store ----
 // The record files (io/record_file.cpp) own RecordFile and decide every step: the
