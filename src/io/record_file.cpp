@@ -180,7 +180,7 @@ int32_t copy_prefix(RecordFile& file) {
         if (system_read_at(file.store, copied, file.buffer, chunk, got) != 0 || got <= 0) {
             return STATUS_SYSTEM_ERROR;
         }
-        const int32_t status = system_write_at(file.store, StoreHandle::NEW_CONTENTS, copied, file.buffer, got);
+        const int32_t status = system_append(file.store, StoreHandle::NEW_CONTENTS, file.buffer, got);
         if (status != 0) {
             return status;
         }
@@ -242,7 +242,7 @@ int32_t begin_creation(RecordFile& file) {
 // Bytes over the old ones at the offset, the room past the file's end taken first.
 int32_t write_over(RecordFile& file, const char* bytes, int64_t length, int64_t offset) {
     const int32_t status = system_reserve(file.store, offset + length);
-    return status != 0 ? status : system_write_at(file.store, StoreHandle::OPEN_FILE, offset, bytes, length);
+    return status != 0 ? status : system_write_over(file.store, offset, bytes, length);
 }
 
 int32_t write_held(RecordFile& file) {
@@ -471,7 +471,6 @@ void create_missing_file(RecordFile& file, Text name) {
     reset_transfer_state(file);
     file.locked = false;
     // A first creation: the new file waits under a temporary name and takes its own at close.
-    system_share_refresh(file.name);
     const int32_t status = begin_creation(file);
     if (status != 0) {
         report_file_error(status, FileStatement::OPEN, name);
@@ -552,7 +551,7 @@ void write_file_record(RecordFile& file, Layout layout) {
         status = write_in_place(file, line, length);
     } else {
         const StoreHandle which = file.rewrite == Rewrite::NONE ? StoreHandle::OPEN_FILE : StoreHandle::NEW_CONTENTS;
-        status = system_write_at(file.store, which, file.position, line, length);
+        status = system_append(file.store, which, line, length);
     }
     if (status != 0) {
         fail(file, status, FileStatement::WRITE);

@@ -109,8 +109,11 @@ bool system_make_like(StoreState& store);
 int32_t system_size(StoreState& store, int64_t& size);
 // Up to capacity bytes from the offset of the open file; got is 0 at its end.
 int32_t system_read_at(StoreState& store, int64_t offset, char* bytes, int32_t capacity, int32_t& got);
-// Every byte at the offset, or a status (a full disk, a size limit: STATUS_NO_SPACE).
-int32_t system_write_at(StoreState& store, StoreHandle which, int64_t offset, const char* bytes, int64_t length);
+// Every byte after those written to the handle before, or a status (a full disk, a size
+// limit: STATUS_NO_SPACE).
+int32_t system_append(StoreState& store, StoreHandle which, const char* bytes, int64_t length);
+// Every byte over the open file's own at the offset, or a status.
+int32_t system_write_over(StoreState& store, int64_t offset, const char* bytes, int64_t length);
 // Room for the open file to be size bytes long taken now, so that a full disk shows
 // before an old byte changes: STATUS_NO_SPACE then, and the file as it was. 0 where the
 // system cannot take room ahead (the write finds out).

@@ -117,6 +117,29 @@ void ignore_size_signal(struct sigaction& previous) {
 
 void restore_size_signal(const struct sigaction& previous) { sigaction(SIGXFSZ, &previous, nullptr); }
 
+// Every byte or the errno of the failure; at the offset, or at the file's own position when it is negative.
+int write_all(int fd, const char* bytes, int64_t length, int64_t offset = -1) {
+    struct sigaction previous {};
+    ignore_size_signal(previous);
+    int error = 0;
+    while (length > 0) {
+        const ssize_t done = offset < 0 ? write(fd, bytes, static_cast<size_t>(length))
+                                        : pwrite(fd, bytes, static_cast<size_t>(length), offset);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            error = done < 0 ? errno : ENOSPC;
+            break;
+        }
+        bytes += done;
+        length -= done;
+        offset = offset < 0 ? offset : offset + done;
+    }
+    restore_size_signal(previous);
+    return error;
+}
+
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool copy_path(const char* from, char* to) {
@@ -370,25 +393,13 @@ int32_t system_read_at(StoreState& store, int64_t offset, char* bytes, int32_t c
     return 0;
 }
 
-int32_t system_write_at(StoreState& store, StoreHandle which, int64_t offset, const char* bytes, int64_t length) {
-    const int fd = fd_of(posix_file(store), which);
-    struct sigaction previous {};
-    ignore_size_signal(previous);
-    int error = 0;
-    while (length > 0) {
-        const ssize_t done = pwrite(fd, bytes, static_cast<size_t>(length), offset);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            error = done < 0 ? errno : ENOSPC;
-            break;
-        }
-        bytes += done;
-        length -= done;
-        offset += done;
-    }
-    restore_size_signal(previous);
+int32_t system_append(StoreState& store, StoreHandle which, const char* bytes, int64_t length) {
+    const int error = write_all(fd_of(posix_file(store), which), bytes, length);
+    return error == 0 ? 0 : write_status(error);
+}
+
+int32_t system_write_over(StoreState& store, int64_t offset, const char* bytes, int64_t length) {
+    const int error = write_all(posix_file(store).fd, bytes, length, offset);
     return error == 0 ? 0 : write_status(error);
 }
 

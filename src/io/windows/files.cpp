@@ -94,6 +94,25 @@ bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
     return GetFileInformationByHandle(handle, &information) != 0;
 }
 
+// Every byte, at the offset or at the handle's own position when it is negative.
+int32_t write_all(HANDLE handle, const char* bytes, int64_t length, int64_t offset) {
+    while (length > 0) {
+        const DWORD chunk = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
+        OVERLAPPED at = at_offset(offset);
+        DWORD done = 0;
+        if (WriteFile(handle, bytes, chunk, &done, offset < 0 ? nullptr : &at) == 0) {
+            return write_status(GetLastError());
+        }
+        if (done == 0) {
+            return STATUS_NO_SPACE;
+        }
+        bytes += done;
+        length -= done;
+        offset = offset < 0 ? offset : offset + done;
+    }
+    return 0;
+}
+
 bool replace_refused(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
@@ -243,23 +262,12 @@ int32_t system_read_at(StoreState& store, int64_t offset, char* bytes, int32_t c
     return 0;
 }
 
-int32_t system_write_at(StoreState& store, StoreHandle which, int64_t offset, const char* bytes, int64_t length) {
-    const HANDLE handle = handle_of(windows_file(store), which);
-    while (length > 0) {
-        const DWORD chunk = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
-        OVERLAPPED at = at_offset(offset);
-        DWORD done = 0;
-        if (WriteFile(handle, bytes, chunk, &done, &at) == 0) {
-            return write_status(GetLastError());
-        }
-        if (done == 0) {
-            return STATUS_NO_SPACE;
-        }
-        bytes += done;
-        length -= done;
-        offset += done;
-    }
-    return 0;
+int32_t system_append(StoreState& store, StoreHandle which, const char* bytes, int64_t length) {
+    return write_all(handle_of(windows_file(store), which), bytes, length, -1);
+}
+
+int32_t system_write_over(StoreState& store, int64_t offset, const char* bytes, int64_t length) {
+    return write_all(windows_file(store).file, bytes, length, offset);
 }
 
 int32_t system_reserve(StoreState& store, int64_t size) {
