@@ -1,6 +1,7 @@
 #include "io/clock.hpp"
 
 #include "io/console.hpp"
+#include "io/system.hpp"
 
 namespace {
 
@@ -10,6 +11,10 @@ constexpr int32_t POLL_MARGIN_MILLISECONDS = 2;
 constexpr int32_t LONGEST_POLL_MILLISECONDS = 250;
 
 }  // namespace
+
+TimeOfDay time_of_day() { return system_time_of_day(); }
+
+void sleep_milliseconds(int32_t milliseconds) { system_sleep_milliseconds(milliseconds); }
 
 void wait_seconds(const int32_t& count) {
     // The announcement must be on the screen while the wait runs.

@@ -23,6 +23,25 @@ void append(Text text) {
     }
 }
 
+// The directory and its missing parents, each for its owner only: every prefix that
+// ends before a separator, then the whole path, from the top down. False when one
+// could not be made.
+bool make_private_directory(char* directory, int32_t length) {
+    for (int32_t k = 1; k <= length; ++k) {
+        if (k < length && !system_is_separator(directory[k])) {
+            continue;
+        }
+        const char kept = directory[k];
+        directory[k] = '\0';
+        const bool made = system_make_directory(directory);
+        directory[k] = kept;
+        if (!made) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 Text data_file_path(Text name) {
@@ -41,7 +60,7 @@ Text data_file_path(Text name) {
     if (path_length < PATH_LIMIT) {
         path[path_length] = '\0';
         // A directory that cannot be made is reported by the file's open, with the file's name.
-        (void)system_make_private_directory(path);
+        (void)make_private_directory(path, path_length);
     }
     append("/");
     append(name);

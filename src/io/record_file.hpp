@@ -19,24 +19,41 @@
 
 inline constexpr int32_t FILE_NAME_CAPACITY = 512;
 inline constexpr int32_t FILE_BUFFER_CAPACITY = 4096;
+// Room for a temporary's name beside the file: a dot before the name, a suffix after.
+inline constexpr int32_t TEMPORARY_NAME_CAPACITY = FILE_NAME_CAPACITY + 16;
+inline constexpr int32_t STORE_STATE_BYTES = 32;
+
+// What the system's store keeps of one open file (its handles, its lock), in a type of
+// each back-end's own that fits here; the record files never look inside.
+struct StoreState {
+    alignas(8) unsigned char bytes[STORE_STATE_BYTES] = {};
+};
+
+enum class Rewrite : uint8_t {
+    NONE,
+    // New contents beside the file, holding the records before the position, that
+    // take its name in one step.
+    REPLACE,
+    // A first creation: new contents that take the name only if no file has it yet.
+    CREATE,
+    // Over the old bytes, held back and written at once: where new contents would lose
+    // something of the file (its other names, its owner or group, a directory that takes
+    // no new file).
+    IN_PLACE,
+};
 
 // One open file. Each caller owns one static instance; closed until opened.
 struct RecordFile {
     bool is_open = false;
     bool can_read = false;
     bool can_write = false;
+    // The exclusive lock of an update is held until close.
     bool locked = false;
     // The last transfer was a write: the next write appends instead of cutting.
     bool writing = false;
-    // Written records go to the new file, which takes the name at rewind or close.
-    bool staged = false;
-    // The system's handles: the file under the name (none while a first creation is
-    // staged), the new contents, and a lock held apart from the file where the system
-    // needs one.
-    int64_t handle = -1;
-    int64_t new_handle = -1;
-    int64_t lock_handle = -1;
-    // Byte offset of the next record (in the new file while one is being written).
+    // How the records written since the last open, read or rewind reach the file.
+    Rewrite rewrite = Rewrite::NONE;
+    // Byte offset of the next record (in the new contents while a rewrite is staged).
     int64_t position = 0;
     // Where the data ends: the size less the Ctrl-Z bytes at the very end.
     int64_t data_end = 0;
@@ -44,16 +61,17 @@ struct RecordFile {
     int64_t buffer_offset = 0;
     int32_t buffer_length = 0;
     char buffer[FILE_BUFFER_CAPACITY] = {};
+    // Bytes of a rewrite in place held back, to go over the old ones before position.
+    int32_t held = 0;
+    char held_bytes[FILE_BUFFER_CAPACITY] = {};
     // The path, NUL-terminated for the system; name_length excludes the NUL.
     char name[FILE_NAME_CAPACITY + 1] = {};
     int32_t name_length = 0;
-    char new_name[FILE_NAME_CAPACITY + 16] = {};
-    // The file a rewrite replaces: the name, or the file that a symbolic link under it names.
+    // The file a rewrite replaces (the name, or the file that symbolic links under it
+    // name) and the new contents beside it.
     char target[FILE_NAME_CAPACITY + 1] = {};
-    // Where the store could not put new contents beside the file, the rewrite goes over
-    // the old bytes; pending of them wait in buffer to be written at once.
-    bool in_place = false;
-    int32_t pending = 0;
+    char temporary[TEMPORARY_NAME_CAPACITY] = {};
+    StoreState store;
 };
 
 enum ReadReturns : uint8_t {

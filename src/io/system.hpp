@@ -1,10 +1,13 @@
 #pragma once
 // What each system provides to the portable layer of io/: the console device, the
 // clock and the store behind record files. One back-end folder (posix/, windows/,
-// web/) implements it, chosen by the build; nothing outside io/ includes this.
+// web/) implements it, chosen by the build; nothing outside io/ includes this. (The
+// back-end's one entry point for the tests is in io/testing.hpp.)
 #include <cstdint>
 
-struct RecordFile;
+#include "io/clock.hpp"
+
+struct StoreState;
 
 // ---- Console device ----
 
@@ -27,8 +30,6 @@ struct ConsoleFacts {
 // input with echo, and arranges that every way out (interrupts included) writes
 // console_leaving_text() and restores the modes.
 void system_console_start(ConsoleFacts& facts);
-// Tests: the console reads from and writes to these descriptors, unchanged.
-void system_console_attach(int in_fd, int out_fd);
 // Every byte reaches the console: 0, or the system's error number of the failure
 // (never an interruption: those are waited out).
 int system_console_write(const char* bytes, int64_t length);
@@ -58,41 +59,104 @@ void system_error_write(const char* bytes, int32_t length);
 [[noreturn]] void system_exit(int status);
 
 // ---- Clock ----
-// (time_of_day and sleep_milliseconds of io/clock.hpp are the back-end's.)
+
+// The local time, read afresh at every call; never blocks.
+TimeOfDay system_time_of_day();
+// A relative sleep (an absolute one would wait for ever under a faked clock).
+void system_sleep_milliseconds(int32_t milliseconds);
 
 // ---- Record-file store ----
-// Each returns 0 or a status number of io/record_file.hpp.
+// The record files (io/record_file.cpp) own RecordFile and decide every step: the
+// open's fallbacks, the temporary's name, the copy of the records kept, whether a
+// rewrite replaces the file or goes over its bytes, when the lock is taken. A store
+// does what it is told on one file and answers facts. What it keeps of an open file
+// (handles, its lock) is a type of its own in RecordFile::store, which it alone reads
+// (a back-end's header says its size and checks that it fits). A zeroed StoreState is
+// a file with nothing open. Each returns 0 or a status number of io/file_report.hpp.
 
+// Which of a new or an existing file's two handles an operation is on.
+enum class StoreHandle : uint8_t { OPEN_FILE, NEW_CONTENTS };
+
+// A separator of the directories in a path.
+bool system_is_separator(char c);
 bool system_file_exists(const char* path);
-// Opens file.name for reading and writing, else reading, else writing; with write
-// access under an exclusive lock held until close. Sets handle, can_read, can_write, locked.
-// What is not a plain file (a FIFO, a device, a directory) is refused without blocking.
-int32_t system_open(RecordFile& file);
-// A new, empty file under file.name, open for reading and writing; an existing one is an error.
-int32_t system_create(RecordFile& file);
-int32_t system_size(RecordFile& file, int64_t& size);
-// Up to capacity bytes from the offset of the file under the name; got is 0 at its end.
-int32_t system_read_at(RecordFile& file, int64_t offset, char* bytes, int32_t capacity, int32_t& got);
-// Starts the new contents beside the file (beside the file that a symbolic link under
-// the name names), holding its bytes before file.position; with no file under the name
-// (file.handle < 0) an empty new file for a first creation. Where a new file would lose
-// something of the old one, sets in_place: the rewrite then goes over the old bytes.
-int32_t system_begin_rewrite(RecordFile& file);
-// Appends bytes to the new contents while staged, else to the file itself.
-int32_t system_write(RecordFile& file, const char* bytes, int32_t length);
-// Makes the new contents the file in one step. The old file's handle is closed and the
-// new contents' handle is left in new_handle, which the record files then use as the
-// file (-1 when the file was rewritten in place and stays open as it was). For a first
-// creation placed is false when a file of the name appeared meanwhile: that one stays
-// and the new contents are dropped (nothing is open then).
-int32_t system_put_in_place(RecordFile& file, bool& placed);
-// The new contents go; the file stays as it was.
-void system_abandon(RecordFile& file);
-// Closes what is open of the file (new contents should have been placed or abandoned).
-int32_t system_close(RecordFile& file);
+// The file that a rewrite of path replaces: path itself, or the file that the symbolic
+// links under it name (which need not exist). False for a loop or a path too long.
+bool system_follow_links(const char* path, char* target);
+// A number that differs between processes, for the names of temporaries.
+uint32_t system_process_mark();
 
-// ---- The user's data directory ----
+// Opens the existing plain file at path with the access asked; what is not a plain
+// file (a FIFO, a device, a directory) is refused (STATUS_ACCESS_REFUSED) without
+// blocking. STATUS_FILE_NOT_FOUND when there is none.
+int32_t system_open(StoreState& store, const char* path, bool read, bool write);
+// A new, empty file at path, open for reading and writing; an existing one is an error.
+int32_t system_create(StoreState& store, const char* path);
+// The new contents of a rewrite at path beside the file, empty, with the permissions a
+// plain creation gives but always readable and writable by its owner. Where the name
+// may have been left by a rewrite that was killed (reuse), such a leftover is taken
+// over. STATUS_FILE_EXISTS when the name is someone else's: another is tried.
+int32_t system_take_temporary(StoreState& store, const char* path, bool reuse);
+// True when path (through symbolic links) names the open file.
+bool system_names_this_file(StoreState& store, const char* path);
+// How many names (hard links) the open file has.
+int32_t system_name_count(StoreState& store, int32_t& count);
+// A rename over a file replaces it in one step on this system.
+bool system_replace_is_atomic();
+// The new contents get the open file's owner and group (at least its group) and its
+// mode bits or attributes; false when what makes it shareable cannot be kept.
+bool system_make_like(StoreState& store);
+int32_t system_size(StoreState& store, int64_t& size);
+// Up to capacity bytes from the offset of the open file; got is 0 at its end.
+int32_t system_read_at(StoreState& store, int64_t offset, char* bytes, int32_t capacity, int32_t& got);
+// Every byte after those written to the handle before, or a status (a full disk, a size
+// limit: STATUS_NO_SPACE).
+int32_t system_append(StoreState& store, StoreHandle which, const char* bytes, int64_t length);
+// Every byte over the open file's own at the offset, or a status.
+int32_t system_write_over(StoreState& store, int64_t offset, const char* bytes, int64_t length);
+// Room for the open file to be size bytes long taken now, so that a full disk shows
+// before an old byte changes: STATUS_NO_SPACE then, and the file as it was. 0 where the
+// system cannot take room ahead (the write finds out).
+int32_t system_reserve(StoreState& store, int64_t size);
+// The open file ends at size.
+int32_t system_cut(StoreState& store, int64_t size);
+// Everything written to the handle is on the disk.
+int32_t system_flush(StoreState& store, StoreHandle which);
+// The new contents, at temporary, take the name target in place of the open file,
+// which is closed; they are the open file from then on.
+int32_t system_replace(StoreState& store, const char* temporary, const char* target);
+// A first creation: the new contents at temporary take the name target unless a file
+// has it by then (placed false: the new contents stay where they are). When placed
+// they are the open file from then on.
+int32_t system_place_new(StoreState& store, const char* temporary, const char* target, bool& placed);
+// The new contents go, and their name with them.
+void system_drop_temporary(StoreState& store, const char* temporary);
+// Closes what is open of the file (the lock is given up before).
+int32_t system_close(StoreState& store);
 
-// Makes the directory and its missing parents, each for its owner only (mode 0700);
-// an existing directory is left as it is. False when one could not be made.
-bool system_make_private_directory(const char* path);
+// ---- Sharing: the lock and the storage of the tables ----
+// How a store's files are shared with other programs. The POSIX store's file system is
+// shared itself, and flock locks an update (posix/sharing.cpp); in a browser each tab
+// has a file system of its own in memory, the site's storage and its Web Locks stand for
+// the shared one (web/sharing.cpp); on Windows a named mutex locks (windows/sharing.cpp).
+// A new store (a network one) answers these, and writes a store or uses one.
+
+// Brings path up to date with what the others last put under that name.
+void system_share_refresh(const char* path);
+// The lock is taken before the file is opened (a lock by name), not after (a lock of
+// the open file).
+bool system_share_lock_before_open();
+// Takes the exclusive lock of an update of the file at path, held until
+// system_share_unlock or the file's close: true when held. False when nothing is locked:
+// the system has no locks, or none without an open file. The file under the name is up
+// to date once the lock is held.
+bool system_share_lock(StoreState& store, const char* path);
+void system_share_unlock(StoreState& store, const char* path);
+// A new file, or new contents, took the name: from now on the others see them.
+int32_t system_share_publish(const char* path);
+
+// ---- Directories ----
+
+// A directory at path for its owner only (mode 0700), made when missing: true when
+// one is there afterwards. Its parents are made by the caller first.
+bool system_make_directory(const char* path);

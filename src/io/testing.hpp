@@ -9,6 +9,9 @@ struct RecordFile;
 struct ScreenModel;
 struct TerminalState;
 
+// The back-end's console reads from and writes to these descriptors, unchanged.
+void system_console_attach(int in_fd, int out_fd);
+
 // The console reads typed lines from in_fd and writes to out_fd, starting afresh.
 void console_attach(int in_fd, int out_fd, ConsoleMode mode);
 // How many writes have reached the console: one per screen update.

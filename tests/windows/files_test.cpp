@@ -160,6 +160,62 @@ TEST_F(WindowsFiles, RewriteKeepsTheFilesAttributes) {
     EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
 }
 
+// The file's identity: the same file afterwards means a rewrite in place.
+uint64_t file_index(const std::string& path) {
+    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &information) != 0;
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+    }
+    return known ? (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow : 0;
+}
+
+// Where new contents would lose something of the file, it is rewritten in place: its
+// other names see the new records, and a folder that takes no new file beside it (here
+// a name so long that no temporary's name fits the folder) still gets its table written.
+TEST_F(WindowsFiles, RewriteInPlaceWhereANewFileWouldLoseSomething) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::vector<std::string> also;  // other names of the file
+        bool in_place;
+    };
+    const std::string longest(251, 'n');
+    const Case cases[] = {
+        {"a plain file", "f.txt", {}, false},
+        {"a second hard link", "f.txt", {"g.txt"}, true},
+        {"a name that leaves no room for a temporary's", longest, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir case_dir;
+        std::filesystem::current_path(case_dir.path());
+        put_file(c.name, "old\r\nrest\r\n");
+        for (const std::string& other : c.also) {
+            ASSERT_TRUE(CreateHardLinkA(other.c_str(), c.name.c_str(), nullptr));
+        }
+        const uint64_t before = file_index(c.name);
+        ASSERT_NE(before, 0u);
+        RecordFile file;
+        open_existing(file, Text(c.name.data(), static_cast<int32_t>(c.name.size())));
+        Field<3> line;
+        ASSERT_EQ(read_record(file, {read_aw(3, line)}, RETURN_NONE), 0);
+        write_file_record(file, {" new"});
+        close_file(file);
+        EXPECT_EQ(file_bytes(c.name), "old\r\n new\r\n");
+        for (const std::string& other : c.also) {
+            EXPECT_EQ(file_bytes(other), "old\r\n new\r\n") << other;
+        }
+        EXPECT_EQ(file_index(c.name) == before, c.in_place);
+        std::set<std::string> names{c.name};
+        names.insert(c.also.begin(), c.also.end());
+        EXPECT_EQ(directory_names(), names);
+        std::filesystem::current_path(dir_.path());
+    }
+}
+
 using WindowsFilesDeathTest = WindowsFiles;
 
 // A file that another program keeps from being written is read but not rewritten: the

@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "io/system.hpp"
+#include "io/testing.hpp"
 
 extern char** environ;
 

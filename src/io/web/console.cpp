@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "io/system.hpp"
+#include "io/testing.hpp"
 #include "io/web/page.hpp"
 
 void system_console_start(ConsoleFacts& facts) {

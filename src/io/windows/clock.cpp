@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
-TimeOfDay time_of_day() {
+#include "io/system.hpp"
+
+TimeOfDay system_time_of_day() {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     return TimeOfDay{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
 }
 
-void sleep_milliseconds(int32_t milliseconds) { Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
+void system_sleep_milliseconds(int32_t milliseconds) { Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }

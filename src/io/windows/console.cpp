@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "io/system.hpp"
+#include "io/testing.hpp"
 
 namespace {
 
