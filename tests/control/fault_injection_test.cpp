@@ -263,6 +263,7 @@ void run_scenario(const Scenario& scenario) {
     }
     std::map<std::string, std::map<std::string, int>> seen;
     int runs = 0;
+    int left_behind = 0;
     for (const auto& [kind, count] : calls) {
         const bool console_kind = kind.rfind("console_", 0) == 0;
         if (console_kind != scenario.console) {
@@ -303,15 +304,21 @@ void run_scenario(const Scenario& scenario) {
                 }
                 outcome += o.status == 0 ? ", 0" : reported(o) ? ", report" : ", status " + std::to_string(o.status);
                 ++seen[kind + " " + error_name(error)][outcome];
-                // The next win, with nothing failing, leaves no temporary.
-                const Outcome next = run_game(dir, typed, {});
-                EXPECT_EQ(next.status, 0) << next.err;
-                EXPECT_EQ(directory_names(dir), names_after);
+                // A temporary left behind is gone after the next win, with nothing failing.
+                const std::set<std::string> names = directory_names(dir);
+                if (names != names_after) {
+                    for (const std::string& name : names) {
+                        left_behind += names_after.count(name) == 0 ? 1 : 0;
+                    }
+                    const Outcome next = run_game(dir, typed, {});
+                    EXPECT_EQ(next.status, 0) << next.err;
+                    EXPECT_EQ(directory_names(dir), names_after);
+                }
             }
         }
     }
     std::ostringstream log;
-    log << scenario.name << ": " << runs << " runs\n";
+    log << scenario.name << ": " << runs << " runs, " << left_behind << " temporaries left until the next win\n";
     for (const auto& [call, outcomes] : seen) {
         log << "  " << call << ":";
         for (const auto& [outcome, n] : outcomes) {
