@@ -281,7 +281,7 @@ TEST(GameRun, IAtTheMovePromptLeavesAtOnce) {
     }
 }
 
-enum class Goal { COMPUTER_FINISHER, PLAYER_WINS };
+enum class Goal { COMPUTER_FINISHER, PLAYER_WINS, PLAYER_OUT };
 
 struct Steered {
     std::vector<size_t> picks;  // indices into the column's numbers, top to bottom; empty: none found
@@ -300,7 +300,8 @@ Steered steer(int32_t seconds, int32_t n, Goal goal) {
             return picks.back();
         });
         if ((goal == Goal::COMPUTER_FINISHER && ending == Ending::FINISHER) ||
-            (goal == Goal::PLAYER_WINS && game.player_points > game.computer_points)) {
+            (goal == Goal::PLAYER_WINS && game.player_points > game.computer_points) ||
+            (goal == Goal::PLAYER_OUT && ending == Ending::PLAYER_OUT)) {
             return {picks, game.player_points};
         }
     }
@@ -355,6 +356,28 @@ TEST(GameRun, WonGameEntersTheScoreTable) {
     struct stat st {};
     ASSERT_EQ(stat((dir.path() + "/" + SCORE_FILE).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 1851);  // the rewritten form of the file
+}
+
+// The player's column empty at the player's turn ends the game there: the board with
+// that column, the result, the replay question and the table follow.
+TEST(GameRun, EmptyColumnAtThePlayersTurnEndsTheGame) {
+    TempDir dir;
+    Steered steered;
+    const std::unique_ptr<Play> game = steered_game(dir, Goal::PLAYER_OUT, steered);
+    ASSERT_TRUE(game) << "no game that empties the player's column was dealt";
+    Play& play = *game;
+    const int played = play.play_to_end(6, replay(steered.picks));
+    EXPECT_EQ(played, static_cast<int>(steered.picks.size()));
+    // The game-over screen shows the points of both sides in its header.
+    EXPECT_EQ(play.screen().text(1, 10, 4), i4(steered.player_points)) << play.screen().dump();
+    const bool won = play.screen().cell(1, 1).blink;
+    EXPECT_NE(won, play.screen().cell(1, 18).blink) << play.screen().dump();
+    EXPECT_TRUE(play.screen().contains("Jos jednom (d/n) ?")) << play.screen().dump();
+    play.answer_replay("n");
+    EXPECT_EQ(play.screen().text(1, 19, 9), "D U K A L") << play.screen().dump();
+    play.session().type("");
+    play.expect_exit_screen();
+    EXPECT_EQ(file_bytes(dir.path() + "/" + SCORE_FILE).size(), won ? 1851U : 1829U);
 }
 
 TEST(GameRun, WinningFinisherShowsItsColumnThenTheResult) {
