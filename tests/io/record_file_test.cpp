@@ -968,4 +968,40 @@ TEST_F(RecordFileTest, ReopenAfterARewriteInPlace) {
     }
 }
 
+// A sticky folder that a group shares, the table another player's: the folder takes the
+// new file but refuses it the table's name. The rewrite ends with the report or goes
+// through; the table is never left as it was without a word, and no temporary stays.
+TEST_F(RecordFileTest, ReplacementThatTheFolderRefusesIsNoSilentLoss) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root: the table's owner and its player are other uids";
+    }
+    constexpr gid_t SHARED = 65530;
+    const Player ana{65531, 65531, {SHARED}};
+    const Player ivo{65532, 65532, {SHARED}};
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ASSERT_EQ(mkdir("table", 0770), 0);
+    ASSERT_EQ(chown("table", 0, SHARED), 0);
+    ASSERT_EQ(chmod("table", 01770), 0);
+    put_file("table/f.txt", OLD);
+    ASSERT_EQ(chown("table/f.txt", ana.uid, SHARED), 0);
+    ASSERT_EQ(chmod("table/f.txt", 0660), 0);
+    const int status = run_in_child(
+        [] {
+            RecordFile file;
+            open_existing(file, "table/f.txt");
+            Field<3> first;
+            read_record(file, {read_aw(3, first)}, RETURN_NONE);
+            write_file_record(file, {" by ivo"});
+            close_file(file);
+            return 0;
+        },
+        &ivo);
+    const std::string table = file_bytes("table/f.txt");
+    EXPECT_TRUE((status == 0 && table == "old\r\n by ivo\r\n") || (status == 1 && table == OLD))
+        << "status " << status << ", table:\n"
+        << table;
+    EXPECT_EQ(hidden_names("table"), std::set<std::string>{});
+    EXPECT_EQ(status_of("table/f.txt").st_uid, ana.uid);
+}
+
 }  // namespace
