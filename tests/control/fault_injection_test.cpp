@@ -294,9 +294,12 @@ void run_scenario(const Scenario& scenario) {
                 } else {
                     EXPECT_TRUE(is_old) << "a lost game changed the table";
                 }
-                if (scenario.console && (error == EINTR || error == EAGAIN || error == 0)) {
-                    // An interrupted, unready or partial transfer is only taken up again.
+                const bool transfer = kind == "read" || kind == "write" || scenario.console;
+                if (transfer && (error == EINTR || error == 0 || (scenario.console && error == EAGAIN))) {
+                    // An interrupted or partial transfer (and on the console an unready
+                    // one) is only taken up again: the game goes on as if nothing happened.
                     EXPECT_EQ(o.status, 0) << o.err;
+                    EXPECT_TRUE(is_new);
                     EXPECT_EQ(o.out, clean.out);
                 }
                 for (const std::string& name : scenario.start.hard_links) {
