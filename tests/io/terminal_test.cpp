@@ -177,6 +177,41 @@ TEST(ListOutput, ItemsJoinAndSplitAtTheBudget) {
     }
 }
 
+// Layouts whose record would outgrow the record's buffer, or with widths of nothing:
+// the record is cut at its capacity, and nothing is written outside it.
+TEST(Edits, AnyLayoutStaysInsideTheRecord) {
+    const std::string long_text(300, 'x');
+    const Text text(long_text.data(), 300);
+    const auto cut = [](std::string record) { return record.substr(0, static_cast<size_t>(RECORD_CAPACITY)); };
+    const EditCase cases[] = {
+        {"a literal past the capacity", built({" ", text}), cut(" " + long_text)},
+        {"A1000 of a short text", built({aw(1000, "ab")}), cut(std::string(998, ' ') + "ab")},
+        {"A0", built({" ", aw(0, "ab")}), " "},
+        {"A of a negative width", built({" ", aw(-5, "ab")}), " "},
+        {"I0", built({" ", iw(0, 7)}), " "},
+        {"I of a negative width", built({" ", iw(-3, -7)}), " "},
+        {"I300", built({iw(300, -12)}), cut(std::string(297, ' ') + "-12")},
+        {"integers past the capacity", built({text, iw(4, 1234), iw(4, -5)}), cut(long_text)},
+    };
+    for (const EditCase& c : cases) {
+        EXPECT_EQ(c.got, c.expected) << c.name;
+        EXPECT_LE(c.got.size(), static_cast<size_t>(RECORD_CAPACITY)) << c.name;
+    }
+}
+
+// A read layout with widths of nothing takes no characters and reads nothing outside
+// the record.
+TEST(Edits, ReadWidthsOfNothingTakeNothing) {
+    const std::string record = " 12ab";
+    int32_t first = 5;
+    int32_t second = 0;
+    Field<2> text;
+    EXPECT_TRUE(parse_record(record.data(), 5, {read_iw(-4, first), read_iw(3, second), read_aw(-1, text)}));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 12);
+    EXPECT_EQ(field_text(text), "  ");
+}
+
 // A layout is an initializer list: the edits go in as one of their count.
 template <size_t N>
 void write_first(const std::vector<Edit>& edits) {
