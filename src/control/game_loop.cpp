@@ -7,6 +7,7 @@
 #include "game/computer.hpp"
 #include "io/clock.hpp"
 #include "io/console.hpp"
+#include "io/cp437.hpp"
 #include "io/record.hpp"
 #include "io/terminal.hpp"
 #include "scores/high_scores.hpp"
@@ -89,6 +90,9 @@ void ask_player_name() {
     write_record(
         {" ", ESC "[32mVase cijenjeno ime, molim: " ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
     read_field(8, player_name);
+    // The name goes into the table's rows and onto every later screen: no byte of it
+    // may end a record or drive the console.
+    mask_control_bytes(player_name.bytes, 8);
     if (text_equal(player_name, BLANK_NAME)) {
         player_name = DEFAULT_NAME;
     }

@@ -206,3 +206,16 @@ int32_t utf8_character_count(const char* text, int32_t length) {
     }
     return count;
 }
+
+bool is_control_byte(unsigned char byte) {
+    return byte == 0 || byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13 || byte == 0x1A ||
+           byte == 0x1B || byte == 0x7F;
+}
+
+void mask_control_bytes(char* text, int32_t length) {
+    for (int32_t k = 0; k < length; ++k) {
+        if (is_control_byte(static_cast<unsigned char>(text[k]))) {
+            text[k] = '?';
+        }
+    }
+}

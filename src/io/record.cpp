@@ -117,7 +117,8 @@ bool parse_record(const char* bytes, int32_t length, ReadLayout layout) {
     bool good = true;
     for (const ReadEdit& edit : layout) {
         const int32_t available = length - at > 0 ? length - at : 0;
-        int32_t field_length = edit.width < available ? edit.width : available;
+        const int32_t width = edit.width > 0 ? edit.width : 0;
+        int32_t field_length = width < available ? width : available;
         if (edit.kind == ReadEdit::A) {
             take_text(bytes + at, field_length, edit.width, FieldRef(edit.bytes, edit.length));
             at += field_length;

@@ -55,7 +55,13 @@ void write_list(Layout items) {
     for (const Edit& item : items) {
         if (item.kind == Edit::I) {
             // Integers take 11 columns, 12 after another integer: the extra one separates them.
-            const int32_t width = after_integer ? 12 : 11;
+            int32_t width = after_integer ? 12 : 11;
+            if (width > budget) {
+                // An integer is never cut: it begins the next record.
+                emit(record);
+                start_list_record(record, budget);
+                width = 11;
+            }
             append_integer(record, width, item.value);
             budget -= width;
             after_integer = true;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "control/driver_check.hpp"
+#include "control/play.hpp"
 #include "harness/capture.hpp"
 #include "harness/files.hpp"
 #include "harness/pty.hpp"
@@ -308,6 +309,32 @@ TEST_F(DriverCheck, ProgramStartsInATerminalThatNamesItself) {
     options.env = {{"TERM", "xterm"}};
     Session session(DUKALO_BINARY, options);
     expect_title_then_leave(session);
+}
+
+// The driver named in the file, no TERM, and a window of 30 rows: the game keeps to the
+// PC's 25, from its first byte to the way out, which gives the whole window back.
+TEST_F(DriverCheck, ProgramStartsWithDriverLineInATallWindow) {
+    put_file(dir.path() + "/" + CONFIG_NAME, DRIVER_LINE + "\r\n");
+    Options options = without_term(dir.path());
+    options.rows = 30;
+    Session session(DUKALO_BINARY, options);
+    ASSERT_TRUE(session.wait_for_text("Pritisni ENTER ...")) << session.screen().dump();
+    // The title on the top 25 rows; the rows below stay empty.
+    EXPECT_TRUE(session.screen().contains("D U K A L O   I   V E N T I R"));
+    for (int row = 26; row <= 30; ++row) {
+        EXPECT_EQ(session.screen().row_text(row), blanks(80)) << session.screen().dump();
+    }
+    const std::string& out = session.output();
+    EXPECT_EQ(out.substr(0, 18), "\x1b[1;25r\x1b[2J\x1b[H\x1b[0m") << Play::printable(out.substr(0, 40));
+    session.type("");
+    ASSERT_TRUE(session.wait_for_text("Izaberi velicinu polja:")) << session.screen().dump();
+    session.type("i");
+    EXPECT_EQ(session.wait_exit(), 0);
+    // The whole window scrolls again after the exit screen.
+    const size_t thanks = session.output().rfind("Special thanks to");
+    ASSERT_NE(thanks, std::string::npos);
+    EXPECT_NE(session.output().find("\x1b[r", thanks), std::string::npos)
+        << Play::printable(session.output().substr(thanks));
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ TEST(GameRun, IAtTheMovePromptLeavesAtOnce) {
     }
 }
 
-enum class Goal { COMPUTER_FINISHER, PLAYER_WINS };
+enum class Goal { COMPUTER_FINISHER, PLAYER_WINS, PLAYER_OUT };
 
 struct Steered {
     std::vector<size_t> picks;  // indices into the column's numbers, top to bottom; empty: none found
@@ -300,7 +300,8 @@ Steered steer(int32_t seconds, int32_t n, Goal goal) {
             return picks.back();
         });
         if ((goal == Goal::COMPUTER_FINISHER && ending == Ending::FINISHER) ||
-            (goal == Goal::PLAYER_WINS && game.player_points > game.computer_points)) {
+            (goal == Goal::PLAYER_WINS && game.player_points > game.computer_points) ||
+            (goal == Goal::PLAYER_OUT && ending == Ending::PLAYER_OUT)) {
             return {picks, game.player_points};
         }
     }
@@ -357,6 +358,28 @@ TEST(GameRun, WonGameEntersTheScoreTable) {
     EXPECT_EQ(st.st_size, 1851);  // the rewritten form of the file
 }
 
+// The player's column empty at the player's turn ends the game there: the board with
+// that column, the result, the replay question and the table follow.
+TEST(GameRun, EmptyColumnAtThePlayersTurnEndsTheGame) {
+    TempDir dir;
+    Steered steered;
+    const std::unique_ptr<Play> game = steered_game(dir, Goal::PLAYER_OUT, steered);
+    ASSERT_TRUE(game) << "no game that empties the player's column was dealt";
+    Play& play = *game;
+    const int played = play.play_to_end(6, replay(steered.picks));
+    EXPECT_EQ(played, static_cast<int>(steered.picks.size()));
+    // The game-over screen shows the points of both sides in its header.
+    EXPECT_EQ(play.screen().text(1, 10, 4), i4(steered.player_points)) << play.screen().dump();
+    const bool won = play.screen().cell(1, 1).blink;
+    EXPECT_NE(won, play.screen().cell(1, 18).blink) << play.screen().dump();
+    EXPECT_TRUE(play.screen().contains("Jos jednom (d/n) ?")) << play.screen().dump();
+    play.answer_replay("n");
+    EXPECT_EQ(play.screen().text(1, 19, 9), "D U K A L") << play.screen().dump();
+    play.session().type("");
+    play.expect_exit_screen();
+    EXPECT_EQ(file_bytes(dir.path() + "/" + SCORE_FILE).size(), won ? 1851U : 1829U);
+}
+
 TEST(GameRun, WinningFinisherShowsItsColumnThenTheResult) {
     TempDir dir;
     Steered steered;
@@ -382,6 +405,60 @@ TEST(GameRun, WinningFinisherShowsItsColumnThenTheResult) {
     play.answer_replay("n");
     play.session().type("");
     play.expect_exit_screen();
+}
+
+// A name typed with the glyphs of the bytes that end a record (the inverse circle for LF,
+// the note for CR), mark a file's end (the right arrow) or start an escape sequence (the
+// left arrow) keeps a table that the next game reads, updates and shows whole.
+TEST(GameRun, NameOfControlGlyphsKeepsTheTableWhole) {
+    TempDir dir;
+    const std::string typed = "X\xe2\x97\x99\xe2\x99\xaa\xe2\x86\x92\xe2\x86\x90[2J";  // X◙♪→←[2J
+    const std::string stored = "X????[2J";
+    int32_t first_points = 0;
+    for (const std::string& name : {typed, std::string("Ivo")}) {
+        SCOPED_TRACE(name);
+        Steered won;
+        std::unique_ptr<Play> game;
+        for (int run = 0; run < 4 && !game; ++run) {
+            const std::string clock = "@2026-12-23 10:00:" + std::to_string(10 + 10 * run) + " x10";
+            auto play = std::make_unique<Play>(in_dir(dir, clock));
+            play->start_game("a", name);
+            ASSERT_TRUE(play->reach(MOVE_PROMPT)) << play->screen().dump();
+            won = steer(deal_seconds(board_on_screen(*play, 6), 6), 6, Goal::PLAYER_WINS);
+            if (won.picks.empty()) {
+                quit_at_move_prompt(*play);
+            } else {
+                game = std::move(play);
+            }
+        }
+        ASSERT_TRUE(game) << "no game that the player can win was dealt";
+        Play& play = *game;
+        if (name == typed) {
+            // The board's header shows the stand-ins, and nothing of the name drove the terminal.
+            EXPECT_EQ(play.screen().text(1, 1, 9), stored + ":") << play.screen().dump();
+            first_points = won.player_points;
+        }
+        play.play_to_end(6, replay(won.picks));
+        play.answer_replay("n");
+        // The whole table on screen: the title on row 1, the closing rule on row 25.
+        EXPECT_EQ(play.screen().text(1, 19, 9), "D U K A L") << play.screen().dump();
+        EXPECT_EQ(play.screen().text(24, 1, 17), " 20.    T&K  -999") << play.screen().dump();
+        // Equal points keep the earlier entry ahead.
+        const bool second_ahead = name != typed && won.player_points > first_points;
+        const std::string first_row = "  1." + stored + " " + i4(first_points);
+        EXPECT_EQ(play.screen().text(second_ahead ? 6 : 5, 1, 17),
+                  (second_ahead ? "  2." : "  1.") + first_row.substr(4))
+            << play.screen().dump();
+        play.session().type("");
+        play.expect_exit_screen();
+        const std::string table = file_bytes(dir.path() + "/" + SCORE_FILE);
+        EXPECT_EQ(table.size(), 1851U);
+        EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 25);
+        EXPECT_EQ(std::count(table.begin(), table.end(), '\r'), 25);
+        EXPECT_EQ(table.find('\x1a'), std::string::npos);
+        EXPECT_EQ(table.find('\x1b'), std::string::npos);
+        EXPECT_NE(table.find(stored), std::string::npos);
+    }
 }
 
 struct SignalCase {

@@ -392,4 +392,49 @@ TEST(TerminalRun, NoNoticeInAWindowLargeEnough) {
     EXPECT_EQ(play.session().wait_exit(), 0);
 }
 
+// Nothing reaches the terminal before the first screen: the output begins with the
+// title's clear.
+TEST(TerminalRun, TheFirstBytesAreTheFirstScreen) {
+    TempDir dir;
+    Options options;
+    options.cwd = dir.path();
+    Play play(options);
+    ASSERT_TRUE(play.reach(TITLE_PAUSE)) << play.screen().dump();
+    const std::string& out = play.session().output();
+    EXPECT_EQ(out.substr(0, 11), "\x1b[2J\x1b[H\x1b[0m") << Play::printable(out.substr(0, 40));
+    play.session().type("");
+    play.answer(MENU_PROMPT, "i");
+    EXPECT_EQ(play.session().wait_exit(), 0);
+}
+
+// A resize that makes only one of the two sides large enough keeps the game waiting;
+// the other side too, and it goes on at once.
+TEST(TerminalRun, SmallWindowWaitsUntilBothSidesAreLargeEnough) {
+    struct Step {
+        int rows;
+        int cols;
+    };
+    for (const Step half : {Step{25, 60}, Step{20, 80}}) {
+        SCOPED_TRACE(std::to_string(half.rows) + " x " + std::to_string(half.cols));
+        TempDir dir;
+        Options options;
+        options.cwd = dir.path();
+        options.rows = 20;
+        options.cols = 60;
+        Play play(options);
+        Session& session = play.session();
+        ASSERT_TRUE(session.wait_for_text("60 x 20")) << session.screen().dump();
+        const size_t before = session.output().size();
+        session.resize(half.rows, half.cols);
+        // The program answers the resize by drawing its screen again, and still waits.
+        ASSERT_TRUE(session.wait_for([&](const Screen&) { return session.output().size() > before; }));
+        EXPECT_EQ(session.output().find("Pritisni ENTER"), std::string::npos) << session.screen().dump();
+        session.resize(25, 80);
+        ASSERT_TRUE(play.reach(TITLE_PAUSE)) << session.screen().dump();
+        session.type("");
+        play.answer(MENU_PROMPT, "i");
+        EXPECT_EQ(session.wait_exit(), 0);
+    }
+}
+
 }  // namespace

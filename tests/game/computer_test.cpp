@@ -96,6 +96,17 @@ const std::vector<MoveCase>& move_cases() {
         {"only game-enders, equal values: the first column", 6, 1, 0, 10,
          {{1, 2, 4}, {1, 3, 7}, {1, 5, 7}, {1, 6, -2}},
          3, 7, false},
+        // The row's one number is the last of its column and leaves the computer behind
+        // (or level): it is still taken, and it is no finisher.
+        {"a single number, the last of its column, behind", 6, 2, 0, 10,
+         {{2, 4, -3}, {1, 1, 5}, {3, 6, 9}},
+         4, -3, false},
+        {"a single number, the last of its column, level", 7, 7, 3, 5,
+         {{7, 7, 2}, {1, 1, 8}},
+         7, 2, false},
+        {"a single number, the last of its column, in the first column of a 9 x 9 game", 9, 5, -4, 4,
+         {{5, 1, 8}, {6, 2, 1}},
+         1, 8, false},
     };
     // clang-format on
     return cases;

@@ -94,6 +94,11 @@ TEST_F(RecordFileTest, RecordsEndAtLineFeedsWhateverTheLineEnds) {
           "\x1a"}},
         {"record longer than the buffer", long_line + "\r\ny\r\n", {std::string(40, 'x'), "y"}},
         {"zero bytes are data", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+        {"a file of one byte", "x", {"x"}},
+        {"a file of one line end", "\n", {""}},
+        // 4,097 bytes: one past the buffer, which holds 4,096.
+        {"the line end past the buffer", std::string(4095, 'p') + "\r\n", {std::string(40, 'p')}},
+        {"the last record one byte past the buffer", std::string(4094, 'q') + "\r\nr", {std::string(40, 'q'), "r"}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -854,6 +859,149 @@ TEST_F(RecordFileTest, OpenForWritingWaitsForTheHolderAndSeesItsRewrite) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     close(go[1]);
     close(result[0]);
+}
+
+// A file cut short by another program while it is read: the reads go on to an end of
+// file, and every record they give is one the file held.
+TEST_F(RecordFileTest, FileThatShrinksWhileReadEndsItsRecords) {
+    for (const int64_t cut : {0L, 7L, 4000L, 4096L, 4097L, 6000L}) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        std::string bytes;
+        std::set<std::string> lines;
+        for (int k = 0; k < 1000; ++k) {
+            const std::string line = "line " + std::to_string(k);
+            lines.insert(padded_to(line, 40));
+            bytes += line + "\r\n";
+        }
+        // The line that the cut ends part-way is the file's last record now.
+        const size_t start = cut == 0 ? 0 : bytes.rfind('\n', static_cast<size_t>(cut) - 1) + 1;
+        std::string partial = bytes.substr(start, static_cast<size_t>(cut) - start);
+        if (!partial.empty() && partial.back() == '\r') {
+            partial.pop_back();
+        }
+        lines.insert(padded_to(partial, 40));
+        put_file("in.txt", bytes);
+        open_existing(file_, "in.txt");
+        Field<40> line;
+        ASSERT_EQ(read_record(file_, {read_aw(40, line)}, RETURN_END), 0);
+        ASSERT_EQ(truncate("in.txt", cut), 0);
+        int32_t status = 0;
+        int32_t records = 1;
+        while ((status = read_record(file_, {read_aw(40, line)}, RETURN_END_AND_ERROR)) == 0 && records <= 1000) {
+            EXPECT_EQ(lines.count(text_of(line)), 1U) << text_of(line);
+            ++records;
+        }
+        EXPECT_EQ(status, -1);
+        EXPECT_LE(records, 1000);
+        close_file(file_);
+    }
+}
+
+// A symbolic link whose text is as long as a name may be, or longer: the file it names
+// is rewritten (in place when the link cannot be followed), and the link stays a link.
+TEST_F(RecordFileTest, LinksWithLongTextsAreRewrittenThroughThemselves) {
+    ASSERT_EQ(mkdir("d", 0755), 0);
+    put_file("d/f.txt", OLD);
+    for (const size_t length : {size_t{100}, size_t{511}, size_t{512}, size_t{600}, size_t{4000}}) {
+        SCOPED_TRACE("link text of " + std::to_string(length) + " bytes");
+        // "./././/d/f.txt" of the length asked.
+        std::string text;
+        for (size_t k = 0; k + 1 < length - 7; k += 2) {
+            text += "./";
+        }
+        text += ((length - 7) % 2 == 1 ? "/" : "") + std::string("d/f.txt");
+        ASSERT_EQ(text.size(), length);
+        unlink("link.txt");
+        ASSERT_EQ(symlink(text.c_str(), "link.txt"), 0);
+        struct stat through {};
+        ASSERT_EQ(stat("link.txt", &through), 0);
+        put_file("d/f.txt", OLD);
+        open_existing(file_, "link.txt");
+        Field<3> first;
+        read_record(file_, {read_aw(3, first)}, RETURN_NONE);
+        write_file_record(file_, {" new"});
+        close_file(file_);
+        EXPECT_TRUE(is_link("link.txt"));
+        EXPECT_EQ(file_bytes("d/f.txt"), "old\r\n new\r\n");
+        EXPECT_EQ(directory_names("."), (std::set<std::string>{"d", "link.txt"}));
+        EXPECT_EQ(directory_names("d"), (std::set<std::string>{"f.txt"}));
+    }
+}
+
+// The open descriptors of this process, and the locks it holds.
+int open_descriptors() { return static_cast<int>(directory_names("/proc/self/fd").size()); }
+int held_locks() {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    int held = 0;
+    const std::string pid = " " + std::to_string(getpid()) + " ";
+    while (std::getline(locks, line)) {
+        held += line.find(pid) != std::string::npos ? 1 : 0;
+    }
+    return held;
+}
+
+// A table with two names is rewritten in place; opened again it shows the new records
+// under both names, and each close gives back every descriptor and lock.
+TEST_F(RecordFileTest, ReopenAfterARewriteInPlace) {
+    put_file("f.txt", OLD);
+    ASSERT_EQ(link("f.txt", "other.txt"), 0);
+    const int descriptors = open_descriptors();
+    ASSERT_EQ(held_locks(), 0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        open_existing(file_, "f.txt");
+        EXPECT_EQ(held_locks(), 1);
+        Field<3> first;
+        read_record(file_, {read_aw(3, first)}, RETURN_NONE);
+        write_file_record(file_, {" round", iw(2, round)});
+        close_file(file_);
+        EXPECT_EQ(open_descriptors(), descriptors);
+        EXPECT_EQ(held_locks(), 0);
+        const std::string expected = "old\r\n round " + std::to_string(round) + "\r\n";
+        EXPECT_EQ(file_bytes("f.txt"), expected);
+        EXPECT_EQ(file_bytes("other.txt"), expected);
+        EXPECT_EQ(status_of("f.txt").st_nlink, 2U);
+        EXPECT_EQ(all_records("other.txt").size(), 2U);
+        EXPECT_EQ(open_descriptors(), descriptors);
+        EXPECT_EQ(held_locks(), 0);
+    }
+}
+
+// A sticky folder that a group shares, the table another player's: the folder takes the
+// new file but refuses it the table's name. The rewrite ends with the report or goes
+// through; the table is never left as it was without a word, and no temporary stays.
+TEST_F(RecordFileTest, ReplacementThatTheFolderRefusesIsNoSilentLoss) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root: the table's owner and its player are other uids";
+    }
+    constexpr gid_t SHARED = 65530;
+    const Player ana{65531, 65531, {SHARED}};
+    const Player ivo{65532, 65532, {SHARED}};
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ASSERT_EQ(mkdir("table", 0770), 0);
+    ASSERT_EQ(chown("table", 0, SHARED), 0);
+    ASSERT_EQ(chmod("table", 01770), 0);
+    put_file("table/f.txt", OLD);
+    ASSERT_EQ(chown("table/f.txt", ana.uid, SHARED), 0);
+    ASSERT_EQ(chmod("table/f.txt", 0660), 0);
+    const int status = run_in_child(
+        [] {
+            RecordFile file;
+            open_existing(file, "table/f.txt");
+            Field<3> first;
+            read_record(file, {read_aw(3, first)}, RETURN_NONE);
+            write_file_record(file, {" by ivo"});
+            close_file(file);
+            return 0;
+        },
+        &ivo);
+    const std::string table = file_bytes("table/f.txt");
+    EXPECT_TRUE((status == 0 && table == "old\r\n by ivo\r\n") || (status == 1 && table == OLD))
+        << "status " << status << ", table:\n"
+        << table;
+    EXPECT_EQ(hidden_names("table"), std::set<std::string>{});
+    EXPECT_EQ(status_of("table/f.txt").st_uid, ana.uid);
 }
 
 }  // namespace

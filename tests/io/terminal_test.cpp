@@ -9,8 +9,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "harness/capture.hpp"
 #include "harness/pty.hpp"
@@ -171,6 +174,140 @@ TEST(ListOutput, ItemsJoinAndSplitAtTheBudget) {
         Capture capture("", ConsoleMode::RAW);
         c.write();
         EXPECT_EQ(capture.output(), c.expected) << c.name;
+    }
+}
+
+// Layouts whose record would outgrow the record's buffer, or with widths of nothing:
+// the record is cut at its capacity, and nothing is written outside it.
+TEST(Edits, AnyLayoutStaysInsideTheRecord) {
+    const std::string long_text(300, 'x');
+    const Text text(long_text.data(), 300);
+    const auto cut = [](std::string record) { return record.substr(0, static_cast<size_t>(RECORD_CAPACITY)); };
+    const EditCase cases[] = {
+        {"a literal past the capacity", built({" ", text}), cut(" " + long_text)},
+        {"A1000 of a short text", built({aw(1000, "ab")}), cut(std::string(998, ' ') + "ab")},
+        {"A0", built({" ", aw(0, "ab")}), " "},
+        {"A of a negative width", built({" ", aw(-5, "ab")}), " "},
+        {"I0", built({" ", iw(0, 7)}), " "},
+        {"I of a negative width", built({" ", iw(-3, -7)}), " "},
+        {"I300", built({iw(300, -12)}), cut(std::string(297, ' ') + "-12")},
+        {"integers past the capacity", built({text, iw(4, 1234), iw(4, -5)}), cut(long_text)},
+    };
+    for (const EditCase& c : cases) {
+        EXPECT_EQ(c.got, c.expected) << c.name;
+        EXPECT_LE(c.got.size(), static_cast<size_t>(RECORD_CAPACITY)) << c.name;
+    }
+}
+
+// A read layout with widths of nothing takes no characters and reads nothing outside
+// the record.
+TEST(Edits, ReadWidthsOfNothingTakeNothing) {
+    const std::string record = " 12ab";
+    int32_t first = 5;
+    int32_t second = 0;
+    Field<2> text;
+    EXPECT_TRUE(parse_record(record.data(), 5, {read_iw(-4, first), read_iw(3, second), read_aw(-1, text)}));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 12);
+    EXPECT_EQ(field_text(text), "  ");
+}
+
+// A layout is an initializer list: the edits go in as one of their count.
+template <size_t N>
+void write_first(const std::vector<Edit>& edits) {
+    [&]<size_t... I>(std::index_sequence<I...>) { write_list({edits[I]...}); }
+    (std::make_index_sequence<N>{});
+}
+
+void write_items(const std::vector<Edit>& edits) {
+    using Writer = void (*)(const std::vector<Edit>&);
+    static constexpr Writer WRITERS[] = {write_first<0>, write_first<1>, write_first<2>, write_first<3>, write_first<4>,
+                                         write_first<5>, write_first<6>, write_first<7>, write_first<8>};
+    ASSERT_LT(edits.size(), std::size(WRITERS));
+    WRITERS[edits.size()](edits);
+}
+
+// Any list of items: texts are cut at the line's budget and go on in the next record,
+// an integer that no longer fits begins the next record whole, and nothing is read or
+// written outside the items and the record (each text in a block of its own, for the
+// sanitizers).
+TEST(ListOutput, AnyItemListStaysInsideItsLines) {
+    struct Item {
+        int32_t length;  // a text of this many letters, or -1 for the integer
+        int32_t value;
+    };
+    const auto text = [](int32_t length) { return Item{length, 0}; };
+    const auto integer = [](int32_t value) { return Item{-1, value}; };
+    const std::string b10(10, ' ');
+    const std::string b11(11, ' ');
+    const struct Case {
+        const char* name;
+        std::vector<Item> items;
+        std::string expected;  // empty: only the line rule is checked
+    } cases[] = {
+        {"seven integers",
+         {integer(1), integer(2), integer(3), integer(4), integer(5), integer(6), integer(7)},
+         b10 + "1" + b11 + "2" + b11 + "3" + b11 + "4" + b11 + "5" + b11 + "6\r\n" + b10 + "7"},
+        {"text and two integers past the line",
+         {text(70), integer(1), integer(2)},
+         std::string(70, 'a') + "\r\n" + b10 + "1" + b11 + "2"},
+        {"an integer filling the line exactly, then text",
+         {text(68), integer(-5), text(2)},
+         std::string(68, 'a') + std::string(9, ' ') + "-5\r\ncc"},
+        {"the most negative integer", {integer(INT32_MIN), integer(INT32_MIN)}, "-2147483648 -2147483648"},
+        {"an integer, then a text past the line",
+         {integer(9), text(79)},
+         b10 + "9" + std::string(68, 'b') + "\r\n" + std::string(11, 'b')},
+        {"no items", {}, ""},
+        {"an empty text", {text(0)}, ""},
+        {"a text of three lines and more", {text(300)}, ""},
+        {"integers and texts in turn",
+         {integer(1), text(60), integer(2), integer(3), text(100), integer(4), text(79), integer(5)},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<char[]>> texts;
+        std::vector<Edit> edits;
+        std::string letters;
+        for (const Item& item : c.items) {
+            if (item.length < 0) {
+                edits.push_back(number(item.value));
+                continue;
+            }
+            texts.push_back(std::make_unique<char[]>(static_cast<size_t>(item.length) + 1));
+            // Each text of the letter of its place in the list.
+            const char letter = static_cast<char>('a' + (&item - c.items.data()) % 26);
+            for (int32_t k = 0; k < item.length; ++k) {
+                texts.back()[static_cast<size_t>(k)] = letter;
+                letters += letter;
+            }
+            edits.emplace_back(Text(texts.back().get(), item.length));
+        }
+        Capture capture("", ConsoleMode::RAW);
+        write_items(edits);
+        const std::string out = capture.output();
+        if (!c.expected.empty() || c.items.empty()) {
+            EXPECT_EQ(out, c.expected);
+        }
+        // Every line within the budget, and every letter of the texts once, in order.
+        std::string shown;
+        size_t start = 0;
+        for (;;) {
+            const size_t end = out.find("\r\n", start);
+            const std::string line = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            EXPECT_LE(line.size(), 79U) << line;
+            for (char ch : line) {
+                if (ch >= 'a' && ch <= 'z') {
+                    shown += ch;
+                }
+            }
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 2;
+        }
+        EXPECT_EQ(shown, letters);
     }
 }
 

@@ -122,6 +122,35 @@ TEST_F(ScoreFileTest, RewriteGivesTheLongFormOnceAndForAll) {
     EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
 }
 
+// Names that an earlier version let through, or an editor put in, with bytes that drive
+// the console or mark a file's end: read and written back as any other bytes.
+TEST_F(ScoreFileTest, NamesWithControlBytesOfAnEarlierVersionStayAsTheyAre) {
+    Table table = default_table();
+    table.columns[0][0] = Entry{"A\x1b[2J   ", 40};
+    table.columns[1][0] = Entry{"B\x1a\x1a    ", 30};
+    table.columns[2][0] = Entry{std::string("C\x07\x08\x09\0\x7f ", 8), 20};
+    table.columns[3][19] = Entry{"\x1b\x1b\x1b\x1b\x1b\x1b\x1b\x1a", 10};
+    put_file(SCORE_FILE, rewritten_file(table));
+    rewrite();
+    EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(table));
+}
+
+// A carriage return in a name ends what the reader sees of its row, as it always has:
+// the rest of the row reads as blanks and zeros, and the rewrite keeps the table in shape.
+TEST_F(ScoreFileTest, CarriageReturnInANameCutsItsRow) {
+    Table table = default_table();
+    table.columns[0][2] = Entry{"AB\rCD   ", 40};
+    put_file(SCORE_FILE, rewritten_file(table));
+    rewrite();
+    Table expected = table;
+    expected.columns[0][2] = Entry{"AB", 0};
+    for (size_t c = 1; c < 4; ++c) {
+        expected.columns[c][2] = Entry{"", 0};
+    }
+    EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));
+    EXPECT_EQ(file_bytes(SCORE_FILE).size(), 1851U);
+}
+
 TEST_F(ScoreFileTest, EditedHeadersSurviveAndTheRestIsRestored) {
     std::vector<std::string> records = default_records();
     records[0] = " MOJI REZULTATI";

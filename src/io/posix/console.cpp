@@ -253,6 +253,15 @@ int32_t system_console_read(char* bytes, int32_t capacity) {
         if (got < 0 && read_errno == EINTR) {
             continue;
         }
+        if (got < 0 && (read_errno == EAGAIN || read_errno == EWOULDBLOCK)) {
+            // The keyboard left non-blocking by another program, or its line taken by one
+            // between the wait and the read: wait again, as for a line not yet typed.
+            struct pollfd ready {
+                in_fd, POLLIN, 0
+            };
+            (void)poll(&ready, 1, -1);
+            continue;
+        }
         return got < 0 ? -1 : static_cast<int32_t>(got);
     }
 }

@@ -382,14 +382,22 @@ int32_t system_size(StoreState& store, int64_t& size) {
 }
 
 int32_t system_read_at(StoreState& store, int64_t offset, char* bytes, int32_t capacity, int32_t& got) {
-    ssize_t done = -1;
-    do {
-        done = pread(posix_file(store).fd, bytes, static_cast<size_t>(capacity), offset);
-    } while (done < 0 && errno == EINTR);
-    if (done < 0) {
-        return STATUS_SYSTEM_ERROR;
+    // A read may give fewer bytes than asked short of the end: read on until the end.
+    got = 0;
+    while (got < capacity) {
+        const ssize_t done =
+            pread(posix_file(store).fd, bytes + got, static_cast<size_t>(capacity - got), offset + got);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done < 0) {
+            return STATUS_SYSTEM_ERROR;
+        }
+        if (done == 0) {
+            break;
+        }
+        got += static_cast<int32_t>(done);
     }
-    got = static_cast<int32_t>(done);
     return 0;
 }
 
