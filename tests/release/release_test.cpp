@@ -76,6 +76,38 @@ TEST(StaticBinary, WholeGameInTheUnpackedFolderKeepsTheTableInTheDataDirectory) 
     EXPECT_EQ(names_in(FOLDER), unpacked);
 }
 
+// The texts beside the programs: Windows' in CR LF, the others in LF, each whole lines.
+TEST(Downloads, TextsEndTheirLinesAsTheirSystemDoes) {
+    const std::string windows = std::string(DUKALO_RELEASE_UNPACKED) + "/windows/dukalo-" + DUKALO_VERSION;
+    const std::string web = std::string(DUKALO_RELEASE_UNPACKED) + "/web/dukalo-" + DUKALO_VERSION + "-web";
+    EXPECT_EQ(names_in(windows), (std::set<std::string>{"LICENSE.txt", "README.txt", "dukalo.exe"}));
+    EXPECT_TRUE(names_in(web).count("index.html") == 1 && names_in(web).count("README.txt") == 1);
+    const struct {
+        std::string path;
+        bool crlf;
+        const char* says;  // a line it must hold
+    } texts[] = {{windows + "/README.txt", true, "dukalo.exe"},
+                 {windows + "/LICENSE.txt", true, "License: Expat"},
+                 {FOLDER + "/INSTALL", false, "$XDG_DATA_HOME/dukalo"},
+                 {web + "/README.txt", false, "application/wasm"}};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.path);
+        const std::string bytes = file_bytes(text.path);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.back(), '\n');
+        size_t bare = 0;
+        size_t paired = 0;
+        for (size_t at = 0; at < bytes.size(); ++at) {
+            if (bytes[at] == '\n') {
+                ++(at > 0 && bytes[at - 1] == '\r' ? paired : bare);
+            }
+        }
+        EXPECT_EQ(text.crlf ? bare : paired, 0u);
+        EXPECT_NE(bytes.find(text.says), std::string::npos);
+        EXPECT_EQ(bytes.find("@VERSION@"), std::string::npos);
+    }
+}
+
 // Nothing but the binary, /dev/null and the data directory it makes: no loader, no
 // library, no locale or time zone files, no /proc.
 TEST(StaticBinary, PlaysInAnEmptyRoot) {
