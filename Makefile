@@ -3,6 +3,7 @@
 # make package: the Debian package, build-pkg/dukalo_<version>_<arch>.deb.
 # make windows: cross-build the Windows program, build-win/dukalo.exe.
 # make format: lay out the sources as .clang-format says.
+# make release: the downloads of the commit, reproducibly, in dist/ (see the release block).
 BUILD ?= build
 PKG_BUILD ?= build-pkg
 WIN_BUILD ?= build-win
@@ -60,15 +61,16 @@ test: deps
 	$(WIN_CONFIGURE) -DDUKALO_TESTS=ON
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 	$(MAKE) web-site
+	$(MAKE) release-check
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON \
-	  -DDUKALO_WINDOWS_BUILD=$(abspath $(WIN_BUILD)) -DDUKALO_WEB_SITE=$(abspath $(WEB_BUILD))/site
+	  -DDUKALO_WINDOWS_BUILD=$(abspath $(WIN_BUILD)) -DDUKALO_WEB_SITE=$(abspath $(WEB_BUILD))/site $(RELEASE_TESTS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(PKG_BUILD) $(PACKAGE_OPTIONS) -DDUKALO_PACKAGE_TESTS=ON
+	cmake -S . -B $(PKG_BUILD) $(PACKAGE_OPTIONS) -DDUKALO_PACKAGE_TESTS=ON $(RELEASE_TESTS)
 	cmake --build $(PKG_BUILD) -j $(JOBS)
 	cd $(PKG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -88,4 +90,41 @@ format:
 
 clean:
 	-[ -d $(WIN_BUILD) ] && tools/wine-run $(abspath $(WIN_BUILD))/wineprefix -k
-	rm -rf $(BUILD) build-asan $(WIN_BUILD) $(PKG_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) build-asan $(WIN_BUILD) $(PKG_BUILD) $(WEB_BUILD) $(RELEASE_CLEAN)
+
+# ---- Release -----------------------------------------------------------------------
+# make release: dist/ with the source tarball, the Debian package, the static Linux
+# binary, the Windows zip, the web site's zip and SHA256SUMS, all built from the
+# commit's source tarball (uncommitted changes are left out) so that any clone of the
+# commit gives the same bytes (tools/release).
+# make release-check: make release, then the same from a second clone of the commit in
+# another folder (a whole rebuild), whose SHA256SUMS must be the same. make test runs it
+# and then, in the release build and the package build, the tests of each download
+# unpacked (tests/release/, and the wine, browser and package tests pointed at them).
+# A release is of a commit: in a tree without its git history (the source tarball)
+# make test leaves it out.
+DIST = dist
+RELEASE_TWIN = build-release-twin
+RELEASE_CLEAN = build-release $(RELEASE_TWIN) $(DIST)
+IN_GIT := $(filter $(CURDIR),$(shell git rev-parse --show-toplevel 2>/dev/null))
+RELEASE_TESTS = $(if $(IN_GIT),-DDUKALO_RELEASE_DIST=$(abspath $(DIST)),-DDUKALO_RELEASE_DIST=)
+
+.PHONY: release release-check
+
+ifeq ($(IN_GIT),)
+release release-check:
+	@echo "$@: not a git checkout, and a release is made of a commit: left out"
+else
+release:
+	[ -d web/node_modules ] || sh tools/test-deps web
+	JOBS=$(JOBS) DIST=$(abspath $(DIST)) sh tools/release
+
+release-check: release
+	rm -rf $(RELEASE_TWIN)
+	git clone -q --no-checkout . $(RELEASE_TWIN)/dukalo
+	git -C $(RELEASE_TWIN)/dukalo checkout -q --detach $$(git rev-parse HEAD)
+	cp -a web/node_modules $(RELEASE_TWIN)/dukalo/web/
+	cd $(RELEASE_TWIN)/dukalo && JOBS=$(JOBS) sh tools/release >/dev/null
+	cmp $(DIST)/SHA256SUMS $(RELEASE_TWIN)/dukalo/dist/SHA256SUMS
+	@echo "release-check: a second clone's build gives the same files:" && cat $(DIST)/SHA256SUMS
+endif

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,7 +24,8 @@
 
 namespace {
 
-const std::string DEB = DUKALO_DEB;
+// DUKALO_DEB in the environment names another package to test (the release's).
+const std::string DEB = std::getenv("DUKALO_DEB") != nullptr ? std::getenv("DUKALO_DEB") : DUKALO_DEB;
 const std::string SOURCE = DUKALO_SOURCE_DIR;
 const std::string FAST_CLOCK = "@2026-12-23 10:00:00 x10";
 

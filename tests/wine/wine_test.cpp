@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -30,7 +31,9 @@ namespace {
 
 const std::string WINE_RUN = DUKALO_SOURCE_DIR "/tools/wine-run";
 const std::string PREFIX = DUKALO_WINDOWS_BUILD "/wineprefix";
-const std::string EXE = DUKALO_WINDOWS_BUILD "/dukalo.exe";
+// DUKALO_EXE in the environment names another program to run (the release's).
+const std::string EXE =
+    std::getenv("DUKALO_EXE") != nullptr ? std::getenv("DUKALO_EXE") : DUKALO_WINDOWS_BUILD "/dukalo.exe";
 const std::string PROBE = DUKALO_WINDOWS_BUILD "/console_probe.exe";
 const std::string FILE_HELPER = DUKALO_WINDOWS_BUILD "/file_helper.exe";
 const std::string CONFIG_SYS = PREFIX + "/drive_c/config.sys";
