@@ -220,7 +220,11 @@ TEST(TitleScreen, SameScreenBeforeEveryGame) {
 // The real program: the title screen first, the menu after Enter, and i leaves.
 TEST(TitleScreenRun, TitleThenMenuThenExitScreen) {
     Session session(DUKALO_BINARY);
-    ASSERT_TRUE(session.wait_for_text("Pritisni ENTER ...")) << session.screen().dump();
+    // The pause's last bytes, not its text: a key typed while the rest of the update is on
+    // its way would have its echo land inside an escape sequence.
+    const std::string pause_tail = "\x1b[8m\x1b[1A\r\r\n";
+    ASSERT_TRUE(session.wait_for([&](const Screen&) { return session.output().ends_with(pause_tail); }))
+        << session.screen().dump();
     const Screen& screen = session.screen();
     EXPECT_EQ(screen.row_text(3), rows_at_pause()[2]) << screen.dump();
     EXPECT_EQ(screen.row_text(24), rows_at_pause()[23]);
