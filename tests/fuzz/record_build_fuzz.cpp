@@ -103,17 +103,29 @@ void check_build(const Decoded& decoded) {
     FUZZ_CHECK(record.no_advance == no_advance);
 }
 
-// Whether the list reaches a text item with the line's budget already overdrawn.
-bool overdraws_budget(const Decoded& decoded) {
+// Whether the list reaches a text item with the line's budget already overdrawn (the
+// known fault), and whether it overdraws the budget at all: then how the record is cut
+// or wrapped is the record rule's, and only the buffers are checked.
+struct Overdraft {
+    bool before_text = false;
+    bool any = false;
+};
+
+Overdraft overdraft(const Decoded& decoded) {
+    Overdraft result;
     int32_t budget = LIST_BUDGET;
     bool after_integer = false;
     for (const Edit& item : decoded.edits) {
         if (item.kind == Edit::I) {
             budget -= after_integer ? 12 : 11;
             after_integer = true;
+            result.any = result.any || budget < 0;
             continue;
         }
-        if (budget < 0) return true;
+        if (budget < 0) {
+            result.before_text = true;
+            return result;
+        }
         int32_t rest = item.text.length;
         while (rest >= budget) {
             rest -= budget;
@@ -122,11 +134,12 @@ bool overdraws_budget(const Decoded& decoded) {
         budget -= rest;
         after_integer = false;
     }
-    return false;
+    return result;
 }
 
 void check_list(const Decoded& decoded) {
-    if (!WRITE_LIST_SAFE_PAST_BUDGET && overdraws_budget(decoded)) return;
+    const Overdraft overdrawn = overdraft(decoded);
+    if (!WRITE_LIST_SAFE_PAST_BUDGET && overdrawn.before_text) return;
     static const int output = memfd_create("list", 0);
     static const int input = pipe_with_input("");
     FUZZ_CHECK(output >= 0 && ftruncate(output, 0) == 0 && lseek(output, 0, SEEK_SET) == 0);
@@ -158,6 +171,7 @@ void check_list(const Decoded& decoded) {
         }
         FUZZ_CHECK(joined == texts);
     }
+    if (overdrawn.any || overdrawn.before_text) return;
     // Every integer's digits, in order.
     size_t from = 0;
     for (const Edit& item : decoded.edits) {
