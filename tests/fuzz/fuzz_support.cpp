@@ -44,6 +44,14 @@ void hand_back_coverage() {
 
 void child_exit_handler(int status, void*) { end_child(status); }
 
+// The fuzzer's own end takes the scratch directory away (a child ends without this).
+void remove_scratch_directory() {
+    if (!in_child && !scratch.empty()) {
+        clear_scratch_directory();
+        rmdir(scratch.c_str());
+    }
+}
+
 }  // namespace
 
 void fuzz_check(bool holds, const char* what, const char* file, int line) {
@@ -59,6 +67,7 @@ const std::string& enter_scratch_directory() {
         FUZZ_CHECK(mkdtemp(name) != nullptr);
         scratch = name;
         FUZZ_CHECK(chdir(name) == 0);
+        std::atexit(remove_scratch_directory);
     }
     return scratch;
 }
