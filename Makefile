@@ -2,6 +2,7 @@
 # make web: the game as a static site in build-web/site; make web-serve: serve it on 127.0.0.1.
 # make package: the Debian package, build-pkg/dukalo_<version>_<arch>.deb.
 # make windows: cross-build the Windows program, build-win/dukalo.exe.
+# make fuzz: every fuzz target for FUZZ_SECONDS each, FUZZ_JOBS at a time, in build-fuzz.
 # make format: lay out the sources as .clang-format says.
 # make release: the downloads of the commit, reproducibly, in dist/ (see the release block).
 BUILD ?= build
@@ -10,6 +11,13 @@ WIN_BUILD ?= build-win
 WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 WEB_PORT ?= 8437
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= 4
+FUZZ_TARGETS = ansi_filter cp437 record_parse record_build screen_model line_input driver_check score_file whole_run
+# The fuzz targets: clang's libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer.
+FUZZ_CONFIGURE = cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDUKALO_WERROR=ON -DDUKALO_FUZZ=ON
 # Debian's emscripten finds its JavaScript modules (acorn) with a node of any origin.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 WIN_CONFIGURE = cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
@@ -20,7 +28,7 @@ PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_HARDENI
 
 CLANG_FORMAT ?= clang-format-14
 
-.PHONY: play build windows test deps bench package format clean web web-site web-serve web-measure
+.PHONY: play build windows test deps bench package format clean web web-site web-serve web-measure fuzz
 
 play: build
 	./$(BUILD)/dukalo
@@ -70,6 +78,9 @@ test: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	$(FUZZ_CONFIGURE)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(PKG_BUILD) $(PACKAGE_OPTIONS) -DDUKALO_PACKAGE_TESTS=ON $(RELEASE_TESTS)
 	cmake --build $(PKG_BUILD) -j $(JOBS)
 	cd $(PKG_BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -78,6 +89,19 @@ bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_BENCH=ON
 	cmake --build $(BUILD) --target dukalo_bench -j $(JOBS)
 	./$(BUILD)/dukalo_bench
+
+# Long runs: each target from the tree's corpus and what earlier runs found (kept in
+# $(FUZZ_BUILD)/fuzz-corpus), its findings in $(FUZZ_BUILD)/fuzz-artifacts, its log and
+# figures in $(FUZZ_BUILD)/fuzz-logs.
+fuzz: deps
+	$(FUZZ_CONFIGURE)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	mkdir -p $(FUZZ_BUILD)/fuzz-logs $(FUZZ_BUILD)/fuzz-artifacts
+	cd $(FUZZ_BUILD) && printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(FUZZ_JOBS) -I '{}' sh -c \
+	  'mkdir -p fuzz-corpus/{} && ./{}_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -artifact_prefix=$(abspath $(FUZZ_BUILD))/fuzz-artifacts/{}- \
+	    $(abspath $(FUZZ_BUILD))/fuzz-corpus/{} $(abspath tests/fuzz/corpus)/{} >fuzz-logs/{}.log 2>&1; \
+	    echo "{}: exit $$?, $$(grep -o "stat::number_of_executed_units: [0-9]*" fuzz-logs/{}.log)"'
 
 # Needs dpkg-dev (dpkg-shlibdeps) besides the compiler and CMake.
 package:
@@ -90,7 +114,7 @@ format:
 
 clean:
 	-[ -d $(WIN_BUILD) ] && tools/wine-run $(abspath $(WIN_BUILD))/wineprefix -k
-	rm -rf $(BUILD) build-asan $(WIN_BUILD) $(PKG_BUILD) $(WEB_BUILD) $(RELEASE_CLEAN)
+	rm -rf $(BUILD) build-asan $(WIN_BUILD) $(PKG_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(RELEASE_CLEAN)
 
 # ---- Release -----------------------------------------------------------------------
 # make release: dist/ with the source tarball, the Debian package, the static Linux

@@ -1,0 +1,149 @@
+// The high-score update on any file under "d&v.rez" (a plain file, a symbolic link to
+// one, a link to nothing yet, or none), after a loss or a win. A table the reader
+// accepted takes a win at its rank and is otherwise untouched; one it refused, or a
+// loss, leaves the bytes as they were; a missing table is created whole. Whatever
+// was written, the reader accepts it; a link stays the same link, and nothing but the
+// table is left in the directory. Only a file too short for its header may end the
+// program, and then with the error report and the bytes as they were.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fuzz_support.hpp"
+#include "io/console.hpp"
+#include "io/record_file.hpp"
+#include "io/terminal.hpp"
+#include "io/testing.hpp"
+#include "scores/high_scores.hpp"
+#include "scores/score_file.hpp"
+
+namespace {
+
+constexpr const char* TABLE = "d&v.rez";
+constexpr const char* TARGET = "table";
+
+enum Shape : uint8_t { PLAIN, LINK, LINK_TO_NOTHING, MISSING };
+
+struct Game {
+    int32_t player_points;
+    int32_t n;
+    Field<8> name;
+    int32_t computer_points;
+};
+
+Game game;
+ScoreTable default_table;
+
+bool same_table(const ScoreTable& a, const ScoreTable& b) {
+    if (std::memcmp(a.title.bytes, b.title.bytes, 79) != 0 ||
+        std::memcmp(a.headings.bytes, b.headings.bytes, 79) != 0 ||
+        std::memcmp(a.top_rule.bytes, b.top_rule.bytes, 79) != 0) {
+        return false;
+    }
+    for (int32_t c = 0; c < SCORE_COLUMNS; ++c) {
+        for (int32_t k = 0; k < SCORE_RANKS; ++k) {
+            if (std::memcmp(a.entries[c][k].name.bytes, b.entries[c][k].name.bytes, 8) != 0 ||
+                a.entries[c][k].score != b.entries[c][k].score) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The win in front of the first strictly smaller score of its column.
+void rank_win(ScoreTable& table) {
+    ScoreEntry(&column)[SCORE_RANKS] = table.entries[game.n - SMALLEST_BOARD];
+    for (int32_t k = 0; k < SCORE_RANKS; ++k) {
+        if (column[k].score < game.player_points) {
+            for (int32_t later = SCORE_RANKS - 1; later > k; --later) column[later] = column[later - 1];
+            column[k] = ScoreEntry{game.name, game.player_points};
+            return;
+        }
+    }
+}
+
+void update() {
+    static const int input = pipe_with_input("");
+    // The Enter that ends the table's pause.
+    const int enter = pipe_with_input("\n\n");
+    console_attach(enter, null_output(), ConsoleMode::UTF8);
+    terminal_reset();
+    update_high_scores(game.player_points, game.n, game.name, game.computer_points);
+    console_attach(input, null_output(), ConsoleMode::UTF8);
+    close(enter);
+}
+
+void update_in_child(const uint8_t*, size_t) { update(); }
+
+int32_t points(const uint8_t* bytes) { return (bytes[0] << 8 | bytes[1]) % 811 - 405; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    enter_scratch_directory();
+    clear_scratch_directory();
+    create_score_file();
+    FUZZ_CHECK(read_score_file(TABLE, default_table));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 14 || size > 100000) return 0;
+    const auto shape = static_cast<Shape>(data[0] % 4);
+    game.n = SMALLEST_BOARD + data[1] % SCORE_COLUMNS;
+    game.player_points = points(data + 2);
+    game.computer_points = points(data + 4);
+    // A name as typed names become: no control bytes.
+    for (int k = 0; k < 8; ++k) game.name.bytes[k] = data[6 + k] < 0x20 ? '?' : static_cast<char>(data[6 + k]);
+    const std::string contents(reinterpret_cast<const char*>(data) + 14, size - 14);
+    const bool win = game.computer_points < game.player_points;
+
+    clear_scratch_directory();
+    const char* file = shape == PLAIN || shape == MISSING ? TABLE : TARGET;
+    if (shape == LINK || shape == LINK_TO_NOTHING) FUZZ_CHECK(symlink(TARGET, TABLE) == 0);
+    const bool existed = shape == PLAIN || shape == LINK;
+    if (existed) write_contents(file, contents);
+    const std::string listing = scratch_listing();
+
+    static ScoreTable before;
+    bool readable = false;
+    bool too_short = false;
+    if (existed) {
+        readable = read_score_file(file, before);
+        too_short = record_count(contents) < 4;
+    } else {
+        before = default_table;
+        readable = true;
+    }
+
+    if (existed && !readable && win && too_short) {
+        // The header's end of file ends the program with the error report.
+        const int status = run_in_child(update_in_child, data, size);
+        FUZZ_CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        FUZZ_CHECK(file_contents(file) == contents);
+        FUZZ_CHECK(scratch_listing() == listing);
+        return 0;
+    }
+    // Returns here; an end of the program would end the fuzzer, which reports it.
+    update();
+
+    if (shape != PLAIN && shape != MISSING) {
+        char link[64] = {};
+        FUZZ_CHECK(readlink(TABLE, link, sizeof link - 1) == static_cast<ssize_t>(std::strlen(TARGET)));
+        FUZZ_CHECK(std::strcmp(link, TARGET) == 0);
+    }
+    FUZZ_CHECK(scratch_listing() == (shape == PLAIN || shape == MISSING ? "d&v.rez/" : "d&v.rez/table/"));
+    if (existed && (!readable || !win)) {
+        FUZZ_CHECK(file_contents(file) == contents);
+        return 0;
+    }
+    static ScoreTable after;
+    FUZZ_CHECK(read_score_file(file, after));
+    if (win) rank_win(before);
+    FUZZ_CHECK(same_table(before, after));
+    return 0;
+}

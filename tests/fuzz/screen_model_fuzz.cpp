@@ -1,0 +1,133 @@
+// The screen model on any bytes a terminal could receive. Its repaint, at most
+// REPAINT_CAPACITY bytes, draws the same screen on a terminal whatever it showed:
+// a fresh model fed the repaint, or one that had drawn something else, ends with the
+// same cells, double-width marks, cursor, pending wrap, pen and saved cursor. Bytes fed
+// in two pieces build the same model as fed at once.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_support.hpp"
+#include "io/cp437.hpp"
+#include "io/screen_model.hpp"
+
+namespace {
+
+// A double-width mark keeps the cursor's column, even past the row's 40, where the
+// repaint's cursor position cannot bring it back (a terminal stops it at 40); the same
+// for the saved cursor. Until the repaint does, such a cursor is not compared; true
+// compares it.
+constexpr bool REPAINT_RESTORES_CURSOR_PAST_WIDE_ROW = false;
+// A wrap left pending when line wrap was turned off, or left pending away from the row's
+// last column (a scroll made the double-width row under the cursor single width), is
+// not pending after the repaint. Until it is, a pending wrap is compared only while
+// line wrap is on and the cursor stands on the row's last column; true always compares.
+constexpr bool REPAINT_KEEPS_ODD_PENDING_WRAP = false;
+
+bool same_pen(const Pen& a, const Pen& b) {
+    return a.renditions == b.renditions && a.foreground == b.foreground && a.background == b.background;
+}
+
+// What shows on the terminal: the cells, the marks, the cursor and the pen.
+void check_same_screen(const ScreenModel& a, const ScreenModel& b, bool repainted) {
+    for (int32_t row = 0; row < MODEL_ROWS; ++row) {
+        FUZZ_CHECK(a.double_width[row] == b.double_width[row]);
+        const int32_t width = a.double_width[row] ? WIDE_COLUMNS : MODEL_COLUMNS;
+        for (int32_t column = 0; column < width; ++column) {
+            // A code page 437 terminal is drawn again with the stand-ins of the bytes it would obey.
+            const auto shown = [&](const ScreenModel& m) {
+                const auto character = m.cells[row][column].character;
+                return m.utf8 ? character : cp437_drawable(character);
+            };
+            FUZZ_CHECK(shown(a) == shown(b));
+            FUZZ_CHECK(same_pen(a.cells[row][column].pen, b.cells[row][column].pen));
+        }
+    }
+    const bool past_wide_row = a.double_width[a.row - 1] && a.column > WIDE_COLUMNS;
+    if (REPAINT_RESTORES_CURSOR_PAST_WIDE_ROW || !repainted || !past_wide_row) {
+        if (a.row != b.row || a.column != b.column) {
+            std::fprintf(stderr, "cursor at %d;%d (wrap %d), drawn again at %d;%d\n", a.row, a.column, a.wrap_pending,
+                         b.row, b.column);
+        }
+        FUZZ_CHECK(a.row == b.row && a.column == b.column);
+        const int32_t last_column = a.double_width[a.row - 1] ? WIDE_COLUMNS : MODEL_COLUMNS;
+        const bool wrap_compared =
+            REPAINT_KEEPS_ODD_PENDING_WRAP || !repainted || (a.autowrap && a.column == last_column);
+        if (wrap_compared && a.wrap_pending != b.wrap_pending) {
+            std::fprintf(stderr, "wrap pending %d at %d;%d (autowrap %d), drawn again %d\n", a.wrap_pending, a.row,
+                         a.column, a.autowrap, b.wrap_pending);
+        }
+        FUZZ_CHECK(!wrap_compared || a.wrap_pending == b.wrap_pending);
+    }
+    FUZZ_CHECK(same_pen(a.pen, b.pen));
+    const bool saved_past_wide_row = a.double_width[a.saved_row - 1] && a.saved_column > WIDE_COLUMNS;
+    if (a.saved && (REPAINT_RESTORES_CURSOR_PAST_WIDE_ROW || !repainted || !saved_past_wide_row)) {
+        if (!b.saved || a.saved_row != b.saved_row || a.saved_column != b.saved_column) {
+            std::fprintf(stderr, "saved at %d;%d (row wide %d), drawn again at %d;%d\n", a.saved_row, a.saved_column,
+                         a.double_width[a.saved_row - 1], b.saved_row, b.saved_column);
+        }
+        FUZZ_CHECK(b.saved && a.saved_row == b.saved_row && a.saved_column == b.saved_column);
+        FUZZ_CHECK(same_pen(a.saved_pen, b.saved_pen));
+    }
+}
+
+void check_same_model(const ScreenModel& a, const ScreenModel& b) {
+    check_same_screen(a, b, false);
+    FUZZ_CHECK(a.saved == b.saved && a.autowrap == b.autowrap && a.state == b.state);
+    FUZZ_CHECK(a.parameter_length == b.parameter_length && a.overlong == b.overlong);
+    FUZZ_CHECK(std::memcmp(a.parameters, b.parameters, sizeof a.parameters) == 0);
+    FUZZ_CHECK(a.decoder.code == b.decoder.code && a.decoder.remaining == b.decoder.remaining);
+    FUZZ_CHECK(a.wide_faults == b.wide_faults);
+}
+
+ScreenModel model;
+ScreenModel pieces;
+ScreenModel fresh;
+ScreenModel other;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    const bool utf8 = (data[0] & 1) != 0;
+    const bool forty_columns = (data[0] & 2) != 0;
+    const bool scroll_region = (data[0] & 4) != 0;
+    // The bytes: the screen drawn, then (from the split) what another terminal showed.
+    const size_t split = 3 + (static_cast<size_t>(data[1]) << 8 | data[2]) % (size - 2);
+    const char* bytes = reinterpret_cast<const char*>(data) + 3;
+    const auto length = static_cast<int32_t>(split - 3);
+
+    model_start(model, utf8);
+    model.forty_columns = forty_columns;
+    model_feed(model, bytes, length);
+
+    model_start(pieces, utf8);
+    pieces.forty_columns = forty_columns;
+    const int32_t first = length / 2;
+    model_feed(pieces, bytes, first);
+    model_feed(pieces, bytes + first, length - first);
+    check_same_model(model, pieces);
+
+    // Exactly the promised room: a byte more is an overflow.
+    std::vector<char> repaint(REPAINT_CAPACITY);
+    const int32_t repaint_length = model_repaint(model, scroll_region, repaint.data());
+    FUZZ_CHECK(repaint_length > 0 && repaint_length <= REPAINT_CAPACITY);
+
+    model_start(fresh, utf8);
+    fresh.forty_columns = forty_columns;
+    model_feed(fresh, repaint.data(), repaint_length);
+    check_same_screen(model, fresh, true);
+    FUZZ_CHECK(fresh.autowrap == model.autowrap);
+    FUZZ_CHECK(fresh.state == 0);
+
+    model_start(other, utf8);
+    other.forty_columns = forty_columns;
+    model_feed(other, reinterpret_cast<const char*>(data) + split, static_cast<int32_t>(size - split));
+    // A terminal in the middle of a sequence takes the repaint's first bytes into it.
+    if (other.state == 0 && other.decoder.remaining == 0 && other.autowrap == model.autowrap) {
+        model_feed(other, repaint.data(), repaint_length);
+        check_same_screen(model, other, true);
+    }
+    return 0;
+}
