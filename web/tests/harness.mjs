@@ -31,8 +31,8 @@ function findOnPath(names) {
   return null;
 }
 
-export async function startServer() {
-  const server = await serve(SITE);
+export async function startServer(site = SITE) {
+  const server = await serve(site);
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
@@ -46,8 +46,8 @@ export function removeProfile(profile) {
 
 // Chromium with no network of its own, in the given profile folder (kept between
 // launches, so that a second launch is a browser restart).
-export function launch(profile) {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+export function launch(profile, extraArgs = []) {
+  const args = [...extraArgs, '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-features=Translate,MediaRouter,OptimizationHints', '--window-size=1100,800'];
   if (process.getuid && process.getuid() === 0) {
