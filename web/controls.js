@@ -61,16 +61,18 @@ export function createControls({ keys, screen, terminal, type, running, shown })
     if (question !== 'move' || !running()) return;
     const cell = terminal.cellAt(event.clientX, event.clientY);
     if (cell === null) return;
-    const text = terminal.rowText(cell.y);
-    for (const match of text.matchAll(/-?\d+/g)) {
-      const first = match.index;
-      const last = first + match[0].length - 1;
-      if (cell.x >= first - 1 && cell.x <= last + 1 && terminal.highlighted(first, cell.y) &&
-          terminal.highlighted(last, cell.y)) {
-        question = null;
-        type(`${match[0]}\r`);
-        return;
-      }
+    // The board's rows stand between its two rules; its cells are 3 columns and a gap.
+    const rule = (y) => /^═ ═ ═/.test(terminal.rowText(y));
+    let above = cell.y - 1;
+    while (above >= 0 && !rule(above)) --above;
+    let below = cell.y + 1;
+    while (below < 25 && !rule(below)) ++below;
+    if (rule(cell.y) || above < 0 || below >= 25) return;
+    const first = cell.x - (cell.x % 4);
+    const number = terminal.rowText(cell.y).slice(first, first + 3).trim();
+    if (/^-?\d$/.test(number) && terminal.highlighted(first + 1, cell.y)) {
+      question = null;
+      type(`${number}\r`);
     }
   });
 

@@ -34,9 +34,12 @@ const reader = createReader(document.getElementById('spoken'));
 const terminal = createTerminal(screen, {
   onLayout(eighty) {
     // Said once: a phone in portrait shows the 80-column screens scrolled sideways.
+    const remark = document.getElementById('sideways');
     if (eighty && !sideways) {
       sideways = true;
-      document.getElementById('sideways').hidden = false;
+      remark.hidden = false;
+    } else if (!eighty) {
+      remark.hidden = true;
     }
   },
 });

@@ -17,10 +17,10 @@ export function askedOn(terminal) {
   const near = `${terminal.rowText(y)}\n${y + 1 < 25 ? terminal.rowText(y + 1) : ''}`;
   if (/\(d\/n\)/.test(near)) return 'replay';
   if (/Pritisni ENTER/.test(near)) return 'pause';
-  if (/>>>/.test(terminal.rowText(y))) return 'name';
   let screen = '';
   for (let row = 0; row < 25; ++row) screen += terminal.rowText(row) + '\n';
   if (/Izaberi velicinu polja/.test(screen)) return 'size';
+  if (/>>>/.test(terminal.rowText(y))) return 'name';
   if (/═ ═ ═/.test(screen) && /^\s*>/.test(terminal.rowText(y))) return 'move';
   return 'line';
 }

@@ -62,7 +62,8 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
   function layout() {
     const forty = doubleWidth && narrow.matches;
     const columns = forty ? COLUMNS / 2 : COLUMNS;
-    const byWidth = (window.innerWidth - 32) / (columns * CELL_WIDTH);
+    // A narrow window's screen has a border of 1 px, a wide one's 8 px and a margin.
+    const byWidth = (window.innerWidth - (narrow.matches ? 4 : 32)) / (columns * CELL_WIDTH);
     const byHeight = (window.innerHeight - 150) / (ROWS * CELL_HEIGHT);
     const size = Math.max(SMALLEST_FONT, Math.min(LARGEST_FONT, Math.floor(Math.min(byWidth, byHeight))));
     if (size !== term.options.fontSize) {

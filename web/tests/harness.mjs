@@ -177,6 +177,11 @@ export function runNative(lines, { clock = '10:00:07', folder = null } = {}) {
 
 // ---- Playing: the board read from the screen, and a pick that looks ahead ----
 
+// A cell of the highlighted line: reversed, or on a coloured background.
+export function highlightedCell(cell) {
+  return cell.inverse || (cell.bg !== -1 && cell.bg !== 0);
+}
+
 // The game screen's board: N x N values (null for an empty cell), and the highlighted line.
 export function readBoard(shown) {
   const border = shown.rows.findIndex((row) => row.startsWith('═ ═ ═'));
@@ -190,7 +195,7 @@ export function readBoard(shown) {
     for (let x = 0; x + 3 <= 40 && /\S/.test(text.slice(x, 40)); x += 4) {
       const cell = text.slice(x, x + 3).trim();
       values.push(cell === '' ? null : Number(cell));
-      if (shown.cells[y][x + 1].inverse) {
+      if (highlightedCell(shown.cells[y][x + 1])) {
         highlighted = { column: values.length, row: board.length + 1 };
       }
     }
