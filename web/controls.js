@@ -95,8 +95,9 @@ export function createControls({ keys, screen, terminal, type, running, shown })
     terminal.focus();
   });
 
+  // Touch screens show the key row from the first paint (style.css); elsewhere it
+  // shows when asked for.
   function setShown(on) {
-    keys.hidden = !on;
     document.body.classList.toggle('with-keys', on);
   }
   setShown(shown);

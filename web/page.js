@@ -189,6 +189,7 @@ restartButton.addEventListener('click', () => {
 });
 
 keepOffline();
+terminal.layout();
 terminal.fontLoaded().finally(() => {
   terminal.open(document.getElementById('terminal'));
   start();

@@ -19,7 +19,9 @@ const BLINK_MILLISECONDS = 229;
 // The 16 colours of the PC's text modes.
 const PC_THEME = {
   background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa', cursorAccent: '#000000',
-  black: '#000000', red: '#aa0000', green: '#00aa00', yellow: '#aa5500',
+  // Brown a little lighter than the VGA's #aa5500, so that small text of it on black
+  // keeps a contrast of 4.5.
+  black: '#000000', red: '#aa0000', green: '#00aa00', yellow: '#aa6400',
   blue: '#0000aa', magenta: '#aa00aa', cyan: '#00aaaa', white: '#aaaaaa',
   brightBlack: '#555555', brightRed: '#ff5555', brightGreen: '#55ff55', brightYellow: '#ffff55',
   brightBlue: '#5555ff', brightMagenta: '#ff55ff', brightCyan: '#55ffff', brightWhite: '#ffffff',
@@ -72,8 +74,12 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
     screen.classList.toggle('double-width', doubleWidth && !forty);
     screen.classList.toggle('forty', forty);
     // The visible part of the terminal: 40 of its columns, or all 80.
+    // Set before the terminal opens: the screen's place in the window is known from the
+    // first paint and nothing moves when the terminal is drawn.
     screen.style.setProperty('--cell-width', `${size * CELL_WIDTH}px`);
+    screen.style.setProperty('--screen-width', `${Math.ceil(size * CELL_WIDTH * columns)}px`);
     screen.style.setProperty('--screen-height', `${Math.ceil(size * CELL_HEIGHT * ROWS)}px`);
+    screen.classList.add('placed');
     onLayout(!doubleWidth && narrow.matches);
   }
   function setDoubleWidth(on) {

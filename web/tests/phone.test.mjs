@@ -43,7 +43,7 @@ test('a whole game on a phone, with the key row and taps on the board only', asy
   await h.openGame(site.browser, site.url, { page });
   assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('xterm-helper-textarea')), false,
     'no focus without a tap');
-  assert.equal(await page.$eval('#keys', (e) => e.hidden), false, 'the key row shows on a touch screen');
+  assert.notEqual(await page.$eval('#keys', (e) => getComputedStyle(e).display), 'none', 'the key row shows on a touch screen');
   assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.xterm-helper-textarea')).fontSize),
     '16px');
   const smallest = {};
