@@ -1,11 +1,13 @@
 // Figures of the web build: node web/measure.mjs [SITE]. The site's files raw and
-// gzipped; in headless Chromium on 127.0.0.1 the bytes a first load transfers and the
-// time from the navigation to the title screen drawn; and the processor time of the
-// whole browser while the game waits for the player, on the real clock.
+// gzipped; in headless Chromium on 127.0.0.1 the bytes a first and a second load
+// transfer and the time from the navigation to the title screen drawn; the processor
+// time of the whole browser while the game waits for the player, on the real clock;
+// and Lighthouse's scores, mobile and desktop.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
+import { lighthouseScores, printScores } from './lighthouse.mjs';
 import * as h from './tests/harness.mjs';
 
 const site = process.argv[2] || h.SITE;
@@ -78,6 +80,7 @@ try {
   for (let k = 0; k < LOADS; ++k) {
     const page = await browser.newPage();
     await page.setCacheEnabled(false);
+    await page.setBypassServiceWorker(true);
     const client = await page.createCDPSession();
     await client.send('Network.enable');
     let transferred = 0;
@@ -89,9 +92,41 @@ try {
     loads.push({ transferred, ...times });
     await page.close();
   }
+  // A second load: from the service worker's cache, and without a worker from the
+  // browser's cache, asking the server again (304 for every file unchanged).
+  const second = {};
+  for (const kind of ['worker', 'http']) {
+    const fresh = h.newProfile();
+    const other = await h.launch(fresh);
+    try {
+      const page = await other.newPage();
+      await page.setBypassServiceWorker(kind === 'http');
+      await page.goto(url);
+      await h.until(page, () => window.dukalo && window.dukalo.firstShownAt > 0);
+      if (kind === 'worker') {
+        await h.until(page, () => navigator.serviceWorker.controller !== null);
+      }
+      const client = await page.createCDPSession();
+      await client.send('Network.enable');
+      let transferred = 0;
+      let fromWorker = 0;
+      client.on('Network.responseReceived', (event) => { if (event.response.fromServiceWorker) fromWorker += 1; });
+      client.on('Network.loadingFinished', (event) => { transferred += event.encodedDataLength; });
+      await page.goto(url);
+      await h.until(page, () => window.dukalo && window.dukalo.firstShownAt > 0);
+      await new Promise((done) => setTimeout(done, 500));
+      second[kind] = { transferred, fromWorker };
+    } finally {
+      await other.close();
+      h.removeProfile(fresh);
+    }
+  }
   table([
     ['first load (median of ' + LOADS + ', no cache)', 'value'],
     ['bytes transferred', median(loads.map((l) => l.transferred))],
+    ['second load, service worker: bytes over the network', second.worker.transferred],
+    ['second load, service worker: files from its cache', second.worker.fromWorker],
+    ['second load, no worker, 304s: bytes transferred', second.http.transferred],
     ['navigation to program start (ms)', median(loads.map((l) => l.start)).toFixed(1)],
     ['navigation to first write (ms)', median(loads.map((l) => l.write)).toFixed(1)],
     ['navigation to title screen drawn (ms)', median(loads.map((l) => l.shown)).toFixed(1)],
@@ -130,6 +165,8 @@ try {
   await measure('exit screen, ended (blinking name)');
   table(waiting);
   await page.close();
+  console.log();
+  printScores(await lighthouseScores(url));
 } finally {
   await browser.close();
   server.close();
