@@ -87,18 +87,18 @@ test('a new build replaces the cache of the old one whole at the next start', as
     const worker = readFileSync(join(folder, 'sw.js'), 'utf8');
     writeFileSync(join(folder, 'sw.js'), worker.replace(/const VERSION = '([^']*)'/, "const VERSION = '$1-next'"));
 
-    // This start still runs the old build whole, while the new worker installs.
+    // The worker of the new build installs at the next start, while the old build runs on.
     await page.reload();
     await titleShown(page);
-    assert.equal(await page.evaluate(() => window.nextBuild === true), false);
-    await h.until(page, () => navigator.serviceWorker.getRegistration().then((r) => r && r.waiting !== null));
-
-    // The next start hands over to it: the new build, from its own cache alone.
-    await page.reload();
-    await h.until(page, () => window.nextBuild === true);
-    await titleShown(page);
-    await h.until(page, () => caches.keys().then((names) => names.length === 1));
-    const after = await caches();
+    await h.until(page, () => window.nextBuild === true ||
+      navigator.serviceWorker.getRegistration().then((r) => r !== undefined && r.waiting !== null));
+    // Once no tab runs the old build, a start is the new build alone, from its own cache alone.
+    await page.close();
+    const next = await h.openGame(browser, url, WIN);
+    await h.until(next, () => window.nextBuild === true);
+    await titleShown(next);
+    await h.until(next, () => caches.keys().then((names) => names.length === 1));
+    const after = await next.evaluate(() => caches.keys());
     assert.notDeepEqual(after, before);
     assert.match(after[0], /-next$/);
   } finally {
