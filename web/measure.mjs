@@ -39,7 +39,7 @@ sizes.push(['all', total, totalZipped]);
 table(sizes);
 console.log();
 
-// CPU seconds (user + system) of every process of the browser.
+// CPU seconds (user + system) of each process of the browser, by process id.
 function browserCpuSeconds(browser) {
   const ticks = 100;
   const pids = new Set([browser.process().pid]);
@@ -59,11 +59,11 @@ function browserCpuSeconds(browser) {
       }
     }
   }
-  let seconds = 0;
+  const seconds = new Map();
   for (const pid of pids) {
     try {
       const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-      seconds += (Number(fields[11]) + Number(fields[12])) / ticks;
+      seconds.set(pid, (Number(fields[11]) + Number(fields[12])) / ticks);
     } catch {
       // Gone meanwhile.
     }
@@ -147,7 +147,10 @@ try {
     const wall0 = Date.now();
     await new Promise((done) => setTimeout(done, WAIT_SECONDS * 1000));
     const wall = (Date.now() - wall0) / 1000;
-    waiting.push([what, (100 * (browserCpuSeconds(browser) - cpu0) / wall).toFixed(2),
+    // What each process used meanwhile: one that ended in between counts for nothing.
+    let used = 0;
+    for (const [pid, seconds] of browserCpuSeconds(browser)) used += seconds - (cpu0.get(pid) || 0);
+    waiting.push([what, (100 * used / wall).toFixed(2),
       (100 * ((await taskSeconds()) - task0) / wall).toFixed(2)]);
   };
   await page.goto('about:blank');
