@@ -163,16 +163,22 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
     }
     return false;
   }
+  // The beat starts with the first frame that draws blinking text and stops with the
+  // first that draws none.
+  let blinkWanted = false;
   function trackBlink() {
-    const on = anyBlinking();
-    if (on && blinkTimer === 0) {
-      blinkTimer = setInterval(() => screen.classList.toggle('blink-off'), BLINK_MILLISECONDS);
-    } else if (!on && blinkTimer !== 0) {
+    blinkWanted = anyBlinking();
+    if (!blinkWanted && blinkTimer !== 0) {
       clearInterval(blinkTimer);
       blinkTimer = 0;
       screen.classList.remove('blink-off');
     }
   }
+  term.onRender(() => {
+    if (blinkWanted && blinkTimer === 0) {
+      blinkTimer = setInterval(() => screen.classList.toggle('blink-off'), BLINK_MILLISECONDS);
+    }
+  });
 
   // Writes the program's bytes; done() once they are on the screen's model.
   function write(bytes, done) {
