@@ -7,7 +7,7 @@ import { createControls } from './controls.js';
 import { createLineInput } from './line-input.js';
 import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
-import { askedOn, QUESTIONS } from './questions.js';
+import { askedOn, labelOf } from './questions.js';
 import { createReader } from './reader.js';
 import { createStorage } from './storage.js';
 import { createTerminal } from './terminal.js';
@@ -53,7 +53,7 @@ const input = createLineInput({
     terminal.term.write('', () => {
       if (!input.reading) return;
       asked = askedOn(terminal);
-      terminal.input?.setAttribute('aria-label', QUESTIONS[asked].label);
+      terminal.input?.setAttribute('aria-label', labelOf(asked, terminal));
       controls.showKeys(asked);
       probe.settled();
     });
@@ -104,14 +104,14 @@ const host = {
   write(bytes) {
     const shown = probe.wrote(bytes);
     terminal.write(bytes, () => {
-      reader.screenShown(terminal.textRows());
+      reader.screenShown(terminal.visibleRows());
       if (shown) shown();
     });
   },
   // The error output shares the screen, as it does on a console.
   writeError(bytes) {
     probe.wroteError(bytes);
-    terminal.write(bytes, () => reader.screenShown(terminal.textRows()));
+    terminal.write(bytes, () => reader.screenShown(terminal.visibleRows()));
   },
   read(capacity) {
     probe.waitBegins();

@@ -24,3 +24,22 @@ export function askedOn(terminal) {
   if (/═ ═ ═/.test(screen) && /^\s*>/.test(terminal.rowText(y))) return 'move';
   return 'line';
 }
+
+// The input's label: what is asked, at the move with the highlighted column's number.
+export function labelOf(asked, terminal) {
+  const { label } = QUESTIONS[asked];
+  if (asked !== 'move') return label;
+  let inBoard = false;
+  for (let y = 0; y < 25; ++y) {
+    const text = terminal.rowText(y);
+    if (/^═ ═ ═/.test(text)) {
+      if (inBoard) break;
+      inBoard = true;
+    } else if (inBoard) {
+      for (let x = 1; x < 40; x += 4) {
+        if (terminal.highlighted(x, y)) return `${label} (stupac ${(x - 1) / 4 + 1})`;
+      }
+    }
+  }
+  return label;
+}

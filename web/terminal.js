@@ -29,9 +29,6 @@ const PC_THEME = {
 
 const encoder = new TextEncoder();
 
-// Rows of border rules only (box drawing and blocks) say nothing to a reader.
-const RULE = /^[\s\u2500-\u259f]*$/;
-
 // screen: the element that frames the terminal. onLayout(narrowAndEighty) is told when
 // an 80-column screen is shown on a narrow window.
 export function createTerminal(screen, { onLayout = () => {} } = {}) {
@@ -188,9 +185,8 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
     });
   }
 
-  // The rows a reader is told: the visible columns' text, without concealed text and
-  // without rows of rules.
-  function textRows() {
+  // The visible columns' rows as drawn, concealed text as blanks: what a reader is told.
+  function visibleRows() {
     const buffer = term.buffer.active;
     const cell = buffer.getNullCell();
     const width = doubleWidth ? COLUMNS / 2 : COLUMNS;
@@ -202,10 +198,7 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
         line.getCell(x, cell);
         text += cell.isInvisible() ? ' ' : (cell.getChars() || ' ');
       }
-      text = text.replace(/\s+/g, ' ').trim();
-      if (!RULE.test(text)) {
-        rows.push(text);
-      }
+      rows.push(text);
     }
     return rows;
   }
@@ -255,7 +248,7 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
     layout,
     focus: () => term.focus(),
     onData: (handler) => term.onData(handler),
-    textRows,
+    visibleRows,
     rowText,
     highlighted,
     cursor,

@@ -39,11 +39,11 @@ test('the live region reads each screen: the menu, the board, the computer\'s pi
   // The board's rows as text, the rules left out.
   assert.ok(spoken.some((row) => /^Meri\s*:\s*0\s+JA:\s*0$/.test(row)), spoken.join('|'));
   assert.ok(!spoken.some((row) => row.includes('═')), 'no rules');
-  const numbers = spoken.filter((row) => /^(-?\d\s*)+$/.test(row));
-  assert.equal(numbers.length, 6);
-  assert.deepEqual(numbers.map((row) => row.split(' ').map(Number)),
-    board.map((values) => values.filter((v) => v !== null)));
-  assert.match(await label(page), /potez/);
+  // Each row of the board with its cells in place, an emptied one as a dash.
+  const numbers = spoken.filter((row) => /^(-?\d|—)( (-?\d|—))*$/.test(row));
+  assert.deepEqual(numbers, board.map((values) => values.map((v) => (v === null ? '—' : String(v))).join(' ')));
+  assert.ok(board.some((values) => values.includes(null)), 'an empty cell on the board to read');
+  assert.match(await label(page), new RegExp(`potez.*stupac ${highlighted.column}\\)`));
 
   await h.typeLine(page, String(h.choosePick(board, highlighted.column)));
   const log = await page.evaluate(() => window.spokenLog);
