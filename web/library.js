@@ -10,6 +10,31 @@ mergeInto(LibraryManager.library, {
     callUserCallback(function () { wakeUp(value); });
   },
 
+  // Waits for the host's promise and resumes with what then(value) gives, or with
+  // failed when the host throws or its promise fails: no fault of the page leaves the
+  // program suspended.
+  $dukaloWait__deps: ['$dukaloResume'],
+  $dukaloWait: function (call, then, failed) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var answered = false;
+      var answer = function (value) {
+        if (!answered) {
+          answered = true;
+          dukaloResume(wakeUp, value);
+        }
+      };
+      new Promise(function (resolve) { resolve(call()); }).then(function (value) {
+        var result;
+        try {
+          result = then(value);
+        } catch (error) {
+          result = failed;
+        }
+        answer(result);
+      }, function () { answer(failed); });
+    });
+  },
+
   dukalo_terminal_write: function (bytes, length) {
     Module['dukalo'].write(HEAPU8.slice(bytes, bytes + length));
   },
@@ -18,14 +43,13 @@ mergeInto(LibraryManager.library, {
     Module['dukalo'].writeError(HEAPU8.slice(bytes, bytes + length));
   },
 
-  dukalo_terminal_read__deps: ['$dukaloResume'],
+  // A failed read is the end of input.
+  dukalo_terminal_read__deps: ['$dukaloWait'],
   dukalo_terminal_read: function (bytes, capacity) {
-    return Asyncify.handleSleep(function (wakeUp) {
-      Module['dukalo'].read(capacity).then(function (line) {
-        HEAPU8.set(line, bytes);
-        dukaloResume(wakeUp, line.length);
-      });
-    });
+    return dukaloWait(function () { return Module['dukalo'].read(capacity); }, function (line) {
+      HEAPU8.set(line, bytes);
+      return line.length;
+    }, 0);
   },
 
   dukalo_time_of_day: function (fields) {
@@ -35,19 +59,18 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  dukalo_sleep__deps: ['$dukaloResume'],
+  dukalo_sleep__deps: ['$dukaloWait'],
   dukalo_sleep: function (milliseconds) {
-    return Asyncify.handleSleep(function (wakeUp) {
-      Module['dukalo'].sleep(milliseconds).then(function () { dukaloResume(wakeUp, 0); });
-    });
+    return dukaloWait(function () { return Module['dukalo'].sleep(milliseconds); },
+      function () { return 0; }, 0);
   },
 
-  dukalo_lock__deps: ['$dukaloResume'],
+  // A failed lock is no lock: the update goes on as on a file system without locks.
+  dukalo_lock__deps: ['$dukaloWait'],
   dukalo_lock: function (name) {
     var text = UTF8ToString(name);
-    return Asyncify.handleSleep(function (wakeUp) {
-      Module['dukalo'].lock(text).then(function (held) { dukaloResume(wakeUp, held ? 1 : 0); });
-    });
+    return dukaloWait(function () { return Module['dukalo'].lock(text); },
+      function (held) { return held ? 1 : 0; }, 0);
   },
 
   dukalo_unlock: function (name) {
@@ -56,28 +79,26 @@ mergeInto(LibraryManager.library, {
 
   // The file at the path takes the contents stored under its name, or goes when
   // nothing is stored (another tab may have rewritten it since). Without storage in
-  // this browser the tab's own file stays.
-  dukalo_store_refresh__deps: ['$FS', '$dukaloResume'],
+  // this browser, or when the stored contents cannot be read, the tab's own file stays
+  // (and the page refuses to store it over contents it could not read).
+  dukalo_store_refresh__deps: ['$FS', '$dukaloWait'],
   dukalo_store_refresh: function (path) {
     var name = UTF8ToString(path);
-    return Asyncify.handleSleep(function (wakeUp) {
-      Module['dukalo'].storedRead(name).then(function (stored) {
-        if (stored) {
-          FS.writeFile(name, stored);
-        } else if (stored === null && FS.analyzePath(name).exists) {
-          FS.unlink(name);
-        }
-        dukaloResume(wakeUp, 0);
-      });
-    });
+    return dukaloWait(function () { return Module['dukalo'].storedRead(name); }, function (stored) {
+      if (stored) {
+        FS.writeFile(name, stored);
+      } else if (stored === null && FS.analyzePath(name).exists) {
+        FS.unlink(name);
+      }
+      return 0;
+    }, 0);
   },
 
-  dukalo_store_save__deps: ['$FS', '$dukaloResume'],
+  // A failed save is a refused one: the program reports it.
+  dukalo_store_save__deps: ['$FS', '$dukaloWait'],
   dukalo_store_save: function (path) {
-    var bytes = FS.readFile(UTF8ToString(path));
     var name = UTF8ToString(path);
-    return Asyncify.handleSleep(function (wakeUp) {
-      Module['dukalo'].storedWrite(name, bytes).then(function (status) { dukaloResume(wakeUp, status); });
-    });
+    return dukaloWait(function () { return Module['dukalo'].storedWrite(name, FS.readFile(name)); },
+      function (status) { return status; }, 2);
   },
 });

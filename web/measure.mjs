@@ -1,11 +1,13 @@
 // Figures of the web build: node web/measure.mjs [SITE]. The site's files raw and
-// gzipped; in headless Chromium on 127.0.0.1 the bytes a first load transfers and the
-// time from the navigation to the title screen drawn; and the processor time of the
-// whole browser while the game waits for the player, on the real clock.
+// gzipped; in headless Chromium on 127.0.0.1 the bytes a first and a second load
+// transfer and the time from the navigation to the title screen drawn; the processor
+// time of the whole browser while the game waits for the player, on the real clock;
+// and Lighthouse's scores, mobile and desktop.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
+import { lighthouseScores, printScores } from './lighthouse.mjs';
 import * as h from './tests/harness.mjs';
 
 const site = process.argv[2] || h.SITE;
@@ -37,7 +39,7 @@ sizes.push(['all', total, totalZipped]);
 table(sizes);
 console.log();
 
-// CPU seconds (user + system) of every process of the browser.
+// CPU seconds (user + system) of each process of the browser, by process id.
 function browserCpuSeconds(browser) {
   const ticks = 100;
   const pids = new Set([browser.process().pid]);
@@ -57,11 +59,11 @@ function browserCpuSeconds(browser) {
       }
     }
   }
-  let seconds = 0;
+  const seconds = new Map();
   for (const pid of pids) {
     try {
       const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-      seconds += (Number(fields[11]) + Number(fields[12])) / ticks;
+      seconds.set(pid, (Number(fields[11]) + Number(fields[12])) / ticks);
     } catch {
       // Gone meanwhile.
     }
@@ -78,6 +80,7 @@ try {
   for (let k = 0; k < LOADS; ++k) {
     const page = await browser.newPage();
     await page.setCacheEnabled(false);
+    await page.setBypassServiceWorker(true);
     const client = await page.createCDPSession();
     await client.send('Network.enable');
     let transferred = 0;
@@ -89,9 +92,41 @@ try {
     loads.push({ transferred, ...times });
     await page.close();
   }
+  // A second load: from the service worker's cache, and without a worker from the
+  // browser's cache, asking the server again (304 for every file unchanged).
+  const second = {};
+  for (const kind of ['worker', 'http']) {
+    const fresh = h.newProfile();
+    const other = await h.launch(fresh);
+    try {
+      const page = await other.newPage();
+      await page.setBypassServiceWorker(kind === 'http');
+      await page.goto(url);
+      await h.until(page, () => window.dukalo && window.dukalo.firstShownAt > 0);
+      if (kind === 'worker') {
+        await h.until(page, () => navigator.serviceWorker.controller !== null);
+      }
+      const client = await page.createCDPSession();
+      await client.send('Network.enable');
+      let transferred = 0;
+      let fromWorker = 0;
+      client.on('Network.responseReceived', (event) => { if (event.response.fromServiceWorker) fromWorker += 1; });
+      client.on('Network.loadingFinished', (event) => { transferred += event.encodedDataLength; });
+      await page.goto(url);
+      await h.until(page, () => window.dukalo && window.dukalo.firstShownAt > 0);
+      await new Promise((done) => setTimeout(done, 500));
+      second[kind] = { transferred, fromWorker };
+    } finally {
+      await other.close();
+      h.removeProfile(fresh);
+    }
+  }
   table([
     ['first load (median of ' + LOADS + ', no cache)', 'value'],
     ['bytes transferred', median(loads.map((l) => l.transferred))],
+    ['second load, service worker: bytes over the network', second.worker.transferred],
+    ['second load, service worker: files from its cache', second.worker.fromWorker],
+    ['second load, no worker, 304s: bytes transferred', second.http.transferred],
     ['navigation to program start (ms)', median(loads.map((l) => l.start)).toFixed(1)],
     ['navigation to first write (ms)', median(loads.map((l) => l.write)).toFixed(1)],
     ['navigation to title screen drawn (ms)', median(loads.map((l) => l.shown)).toFixed(1)],
@@ -112,7 +147,10 @@ try {
     const wall0 = Date.now();
     await new Promise((done) => setTimeout(done, WAIT_SECONDS * 1000));
     const wall = (Date.now() - wall0) / 1000;
-    waiting.push([what, (100 * (browserCpuSeconds(browser) - cpu0) / wall).toFixed(2),
+    // What each process used meanwhile: one that ended in between counts for nothing.
+    let used = 0;
+    for (const [pid, seconds] of browserCpuSeconds(browser)) used += seconds - (cpu0.get(pid) || 0);
+    waiting.push([what, (100 * used / wall).toFixed(2),
       (100 * ((await taskSeconds()) - task0) / wall).toFixed(2)]);
   };
   await page.goto('about:blank');
@@ -130,6 +168,8 @@ try {
   await measure('exit screen, ended (blinking name)');
   table(waiting);
   await page.close();
+  console.log();
+  printScores(await lighthouseScores(url));
 } finally {
   await browser.close();
   server.close();

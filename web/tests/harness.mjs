@@ -31,8 +31,8 @@ function findOnPath(names) {
   return null;
 }
 
-export async function startServer() {
-  const server = await serve(SITE);
+export async function startServer(site = SITE) {
+  const server = await serve(site);
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
@@ -46,8 +46,8 @@ export function removeProfile(profile) {
 
 // Chromium with no network of its own, in the given profile folder (kept between
 // launches, so that a second launch is a browser restart).
-export function launch(profile) {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+export function launch(profile, extraArgs = []) {
+  const args = [...extraArgs, '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-features=Translate,MediaRouter,OptimizationHints', '--window-size=1100,800'];
   if (process.getuid && process.getuid() === 0) {
@@ -177,6 +177,11 @@ export function runNative(lines, { clock = '10:00:07', folder = null } = {}) {
 
 // ---- Playing: the board read from the screen, and a pick that looks ahead ----
 
+// A cell of the highlighted line: reversed, or on a coloured background.
+export function highlightedCell(cell) {
+  return cell.inverse || (cell.bg !== -1 && cell.bg !== 0);
+}
+
 // The game screen's board: N x N values (null for an empty cell), and the highlighted line.
 export function readBoard(shown) {
   const border = shown.rows.findIndex((row) => row.startsWith('═ ═ ═'));
@@ -190,7 +195,7 @@ export function readBoard(shown) {
     for (let x = 0; x + 3 <= 40 && /\S/.test(text.slice(x, 40)); x += 4) {
       const cell = text.slice(x, x + 3).trim();
       values.push(cell === '' ? null : Number(cell));
-      if (shown.cells[y][x + 1].bg === 6) {
+      if (highlightedCell(shown.cells[y][x + 1])) {
         highlighted = { column: values.length, row: board.length + 1 };
       }
     }

@@ -104,4 +104,23 @@ describe('typing in the page', () => {
     assert.doesNotMatch(drawn, /ab/);
     await page.close();
   });
+
+  test('a click beside the screen, or the focus gone elsewhere, never drops what is typed', async () => {
+    const page = await h.openGame(site.browser, site.url);
+    const lines = ['', 'a', 'Marko', 'i'];
+    const focused = () => page.evaluate(() => document.activeElement === document.querySelector('.xterm-helper-textarea'));
+    // The margin beside the screen, and the bar under it.
+    await page.mouse.click(4, 400);
+    assert.equal(await focused(), true, 'the focus stays on the terminal');
+    await h.typeLine(page, lines[0]);
+    await page.mouse.click(550, 790);
+    await h.typeLine(page, lines[1]);
+    // Focus lost some other way: the keys still reach the line input, and the focus comes back.
+    await page.evaluate(() => document.activeElement.blur());
+    await h.typeLine(page, lines[2]);
+    assert.equal(await focused(), true);
+    await h.typeLine(page, lines[3]);
+    assert.deepEqual(await h.recorded(page), h.runNative(lines).output);
+    await page.close();
+  });
 });
