@@ -458,6 +458,57 @@ void out_character(Out& out, const ScreenModel& model, uint8_t character) {
     }
 }
 
+// The cursor where it is, with its pending wrap, then the pen and line wrap. A wrap is
+// left pending by writing the last cell of a row as wide as the cursor's column, with
+// line wrap on for it (a wrap pending when line wrap went off still wraps); a column
+// past the middle of a row marked double width is reached on the row unmarked. The row
+// gets its own width back after, as a mark moves neither the cursor nor its wrap.
+void out_cursor(Out& out, const ScreenModel& model, Pen pen) {
+    const bool wide = model.double_width[model.row - 1];
+    bool wide_while_placed = wide;
+    if (model.column > WIDE_COLUMNS) {
+        wide_while_placed = false;
+    } else if (model.wrap_pending) {
+        wide_while_placed = true;
+    }
+    out_position(out, model.row, model.column);
+    if (wide_while_placed && !wide) {
+        // The blanks of the right half (a row the cursor left a wrap pending on at 40
+        // since holds only blanks alike there) are erased again in their own pen.
+        const Pen right_half = model.cells[model.row - 1][WIDE_COLUMNS].pen;
+        if (!same_pen(right_half, pen)) {
+            pen = right_half;
+            out_pen(out, pen);
+        }
+        out_text(out, ESC "#6");
+    } else if (!wide_while_placed && wide) {
+        out_text(out, ESC "#5");
+        out_position(out, model.row, model.column);
+    }
+    if (model.wrap_pending) {
+        if (!model.autowrap) {
+            out_text(out, ESC "[?7h");
+        }
+        // Writing the last cell again leaves the wrap pending, as it was.
+        const ModelCell cell = model.cells[model.row - 1][model.column - 1];
+        if (!same_pen(cell.pen, pen)) {
+            pen = cell.pen;
+            out_pen(out, pen);
+        }
+        out_character(out, model, cell.character);
+    }
+    if (!same_pen(model.pen, pen)) {
+        out_pen(out, model.pen);
+    }
+    if (!model.autowrap) {
+        out_text(out, ESC "[?7l");
+    }
+    // Last, as a control sequence after it would stop the cursor at a marked row's 40.
+    if (wide_while_placed != wide) {
+        out_text(out, wide ? ESC "#6" : ESC "#5");
+    }
+}
+
 }  // namespace
 
 void model_start(ScreenModel& model, bool utf8) {
@@ -506,26 +557,22 @@ int32_t model_repaint(const ScreenModel& model, bool scroll_region, char* bytes)
         }
     }
     if (model.saved) {
+        // A column past the middle of a row marked double width is reached with the mark
+        // taken off a moment: the mark keeps the cursor's column.
+        const bool past_wide_row = model.double_width[model.saved_row - 1] && model.saved_column > WIDE_COLUMNS;
         out_position(out, model.saved_row, model.saved_column);
+        if (past_wide_row) {
+            out_text(out, ESC "#5");
+            out_position(out, model.saved_row, model.saved_column);
+        }
         pen = model.saved_pen;
         out_pen(out, pen);
+        // (Before the mark: a control sequence stops the cursor at a marked row's 40.)
+        if (past_wide_row) {
+            out_text(out, ESC "#6");
+        }
         out_text(out, ESC "7");
     }
-    out_position(out, model.row, model.column);
-    if (model.wrap_pending && model.column == row_width(model, model.row)) {
-        // Writing the last cell again leaves the wrap pending, as it was.
-        const ModelCell cell = model.cells[model.row - 1][model.column - 1];
-        if (!same_pen(cell.pen, pen)) {
-            pen = cell.pen;
-            out_pen(out, pen);
-        }
-        out_character(out, model, cell.character);
-    }
-    if (!same_pen(model.pen, pen)) {
-        out_pen(out, model.pen);
-    }
-    if (!model.autowrap) {
-        out_text(out, ESC "[?7l");
-    }
+    out_cursor(out, model, pen);
     return out.length;
 }

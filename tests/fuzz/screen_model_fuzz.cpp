@@ -14,23 +14,12 @@
 
 namespace {
 
-// A double-width mark keeps the cursor's column, even past the row's 40, where the
-// repaint's cursor position cannot bring it back (a terminal stops it at 40); the same
-// for the saved cursor. Until the repaint does, such a cursor is not compared; true
-// compares it.
-constexpr bool REPAINT_RESTORES_CURSOR_PAST_WIDE_ROW = false;
-// A wrap left pending when line wrap was turned off, or left pending away from the row's
-// last column (a scroll made the double-width row under the cursor single width), is
-// not pending after the repaint. Until it is, a pending wrap is compared only while
-// line wrap is on and the cursor stands on the row's last column; true always compares.
-constexpr bool REPAINT_KEEPS_ODD_PENDING_WRAP = false;
-
 bool same_pen(const Pen& a, const Pen& b) {
     return a.renditions == b.renditions && a.foreground == b.foreground && a.background == b.background;
 }
 
 // What shows on the terminal: the cells, the marks, the cursor and the pen.
-void check_same_screen(const ScreenModel& a, const ScreenModel& b, bool repainted) {
+void check_same_screen(const ScreenModel& a, const ScreenModel& b) {
     for (int32_t row = 0; row < MODEL_ROWS; ++row) {
         FUZZ_CHECK(a.double_width[row] == b.double_width[row]);
         const int32_t width = a.double_width[row] ? WIDE_COLUMNS : MODEL_COLUMNS;
@@ -44,25 +33,18 @@ void check_same_screen(const ScreenModel& a, const ScreenModel& b, bool repainte
             FUZZ_CHECK(same_pen(a.cells[row][column].pen, b.cells[row][column].pen));
         }
     }
-    const bool past_wide_row = a.double_width[a.row - 1] && a.column > WIDE_COLUMNS;
-    if (REPAINT_RESTORES_CURSOR_PAST_WIDE_ROW || !repainted || !past_wide_row) {
-        if (a.row != b.row || a.column != b.column) {
-            std::fprintf(stderr, "cursor at %d;%d (wrap %d), drawn again at %d;%d\n", a.row, a.column, a.wrap_pending,
-                         b.row, b.column);
-        }
-        FUZZ_CHECK(a.row == b.row && a.column == b.column);
-        const int32_t last_column = a.double_width[a.row - 1] ? WIDE_COLUMNS : MODEL_COLUMNS;
-        const bool wrap_compared =
-            REPAINT_KEEPS_ODD_PENDING_WRAP || !repainted || (a.autowrap && a.column == last_column);
-        if (wrap_compared && a.wrap_pending != b.wrap_pending) {
-            std::fprintf(stderr, "wrap pending %d at %d;%d (autowrap %d), drawn again %d\n", a.wrap_pending, a.row,
-                         a.column, a.autowrap, b.wrap_pending);
-        }
-        FUZZ_CHECK(!wrap_compared || a.wrap_pending == b.wrap_pending);
+    if (a.row != b.row || a.column != b.column) {
+        std::fprintf(stderr, "cursor at %d;%d (wrap %d), drawn again at %d;%d\n", a.row, a.column, a.wrap_pending,
+                     b.row, b.column);
     }
+    FUZZ_CHECK(a.row == b.row && a.column == b.column);
+    if (a.wrap_pending != b.wrap_pending) {
+        std::fprintf(stderr, "wrap pending %d at %d;%d (autowrap %d), drawn again %d\n", a.wrap_pending, a.row,
+                     a.column, a.autowrap, b.wrap_pending);
+    }
+    FUZZ_CHECK(a.wrap_pending == b.wrap_pending);
     FUZZ_CHECK(same_pen(a.pen, b.pen));
-    const bool saved_past_wide_row = a.double_width[a.saved_row - 1] && a.saved_column > WIDE_COLUMNS;
-    if (a.saved && (REPAINT_RESTORES_CURSOR_PAST_WIDE_ROW || !repainted || !saved_past_wide_row)) {
+    if (a.saved) {
         if (!b.saved || a.saved_row != b.saved_row || a.saved_column != b.saved_column) {
             std::fprintf(stderr, "saved at %d;%d (row wide %d), drawn again at %d;%d\n", a.saved_row, a.saved_column,
                          a.double_width[a.saved_row - 1], b.saved_row, b.saved_column);
@@ -73,7 +55,7 @@ void check_same_screen(const ScreenModel& a, const ScreenModel& b, bool repainte
 }
 
 void check_same_model(const ScreenModel& a, const ScreenModel& b) {
-    check_same_screen(a, b, false);
+    check_same_screen(a, b);
     FUZZ_CHECK(a.saved == b.saved && a.autowrap == b.autowrap && a.state == b.state);
     FUZZ_CHECK(a.parameter_length == b.parameter_length && a.overlong == b.overlong);
     FUZZ_CHECK(std::memcmp(a.parameters, b.parameters, sizeof a.parameters) == 0);
@@ -117,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model_start(fresh, utf8);
     fresh.forty_columns = forty_columns;
     model_feed(fresh, repaint.data(), repaint_length);
-    check_same_screen(model, fresh, true);
+    check_same_screen(model, fresh);
     FUZZ_CHECK(fresh.autowrap == model.autowrap);
     FUZZ_CHECK(fresh.state == 0);
 
@@ -127,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A terminal in the middle of a sequence takes the repaint's first bytes into it.
     if (other.state == 0 && other.decoder.remaining == 0 && other.autowrap == model.autowrap) {
         model_feed(other, repaint.data(), repaint_length);
-        check_same_screen(model, other, true);
+        check_same_screen(model, other);
     }
     return 0;
 }

@@ -48,11 +48,6 @@ void expect_same_screens(const std::string& bytes, const std::string& what) {
     screen.feed(bytes);
     EXPECT_EQ(model_differences(model, screen), "") << screen.dump();
 
-    // A cursor restored past the middle of a row marked since (no screen leaves it there)
-    // is more than a repaint can place.
-    if (model.double_width[model.row - 1] && model.column > WIDE_COLUMNS) {
-        return;
-    }
     const std::string repaint = repaint_of(model);
     Screen repainted;
     // Whatever the terminal showed before is gone.
@@ -186,8 +181,67 @@ TEST(ScreenModel, CodePage437Bytes) {
     EXPECT_NE(repaint.find("\xB3\xCD" + E + "[0;1mxu"), std::string::npos);
 }
 
+// States no screen of the game leaves, that the repaint still brings back: a cursor (or
+// the saved one) past the middle of a row marked double width, a wrap pending with line
+// wrap off or away from the row's last column. The repaint fed to a fresh model gives the
+// same cursor, wrap and saved cursor; fed to libvterm that showed something else, the
+// same screen, and the same again after a probe that wraps and restores.
+TEST(ScreenModel, RepaintRestoresTheCursorAndItsPendingWrap) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        // libvterm 0.1.4 keeps the mark on the row a scroll brings in: there only the repaint is compared.
+        bool terminal_agrees;
+    } cases[] = {
+        {"the cursor past a row marked double width", E + "[2;100H" + E + "#6", true},
+        {"the cursor saved past a row marked since", E + "[1;41H" + E + "7" + E + "[1;1H" + E + "#6" + E + "[9;9H",
+         true},
+        {"both on one row, in pens", E + "[4;60H" + E + "[1;31m" + E + "7" + E + "[0;44m" + E + "[4;70H" + E + "#6",
+         true},
+        {"a wrap pending as line wrap went off", E + "[3;1H" + E + "[42m" + std::string(80, 'w') + E + "[?7l", true},
+        {"a wrap pending at 40 on a row unmarked", E + "[3;1H" + E + "#6" + E + "[3;40Hx" + E + "#5", true},
+        {"a wrap pending at 80 on a row marked since", E + "[2;1H" + std::string(80, 'a') + E + "#6", true},
+        {"a wrap pending at 40 after a scroll", E + "[25;1H" + E + "#6" + E + "[25;40H" + E + "[45mx\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
+        static ScreenModel model;
+        model_start(model, true);
+        model_feed(model, c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+        const std::string repaint = repaint_of(model);
+
+        ScreenModel& again = fresh_model();
+        model_feed(again, repaint.data(), static_cast<int32_t>(repaint.size()));
+        EXPECT_EQ(again.row, model.row);
+        EXPECT_EQ(again.column, model.column);
+        EXPECT_EQ(again.wrap_pending, model.wrap_pending);
+        EXPECT_EQ(again.autowrap, model.autowrap);
+        EXPECT_TRUE(again.saved == model.saved && again.saved_row == model.saved_row &&
+                    again.saved_column == model.saved_column)
+            << again.saved_row << ";" << again.saved_column << " against " << model.saved_row << ";"
+            << model.saved_column;
+
+        Screen repainted;
+        repainted.feed(E + "[7;33m" + std::string(2000, 'z') + E + "[3;3H" + E + "#6" + E + "[1;1H" +
+                       (model.autowrap ? "" : E + "[?7l"));
+        repainted.feed(repaint);
+        EXPECT_EQ(model_differences(model, repainted), "") << repainted.dump();
+        // (libvterm restores garbage colours where nothing was saved.)
+        const std::string probe = model.saved ? "#" + E + "8@" : "#";
+        model_feed(model, probe.data(), static_cast<int32_t>(probe.size()));
+        repainted.feed(probe);
+        if (c.terminal_agrees) {
+            Screen screen;
+            screen.feed(c.bytes + probe);
+            EXPECT_EQ(screen_differences(screen, repainted), "") << screen.dump() << repainted.dump();
+        }
+        EXPECT_EQ(model_differences(model, repainted), "") << repainted.dump();
+    }
+}
+
 // The most a repaint can take: every cell a three-byte glyph in a pen of every rendition
-// and both colours, each unlike the one before, the saved cursor and a pending wrap.
+// and both colours, each unlike the one before, the saved cursor and a wrap pending with
+// line wrap off (turned on for the wrap and off again).
 TEST(ScreenModel, RepaintOfTheWorstScreenFitsItsCapacity) {
     ScreenModel& model = fresh_model();
     constexpr uint8_t EVERY = PEN_BOLD | PEN_UNDERLINE | PEN_BLINK | PEN_REVERSE | PEN_CONCEAL;
@@ -204,6 +258,7 @@ TEST(ScreenModel, RepaintOfTheWorstScreenFitsItsCapacity) {
     model.row = MODEL_ROWS;
     model.column = MODEL_COLUMNS;
     model.wrap_pending = true;
+    model.autowrap = false;
     model.pen = Pen{EVERY, 3, 4};
     static char bytes[REPAINT_CAPACITY];
     const int32_t length = model_repaint(model, true, bytes);
