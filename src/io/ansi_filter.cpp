@@ -135,27 +135,6 @@ void apply_on_pc(PcAttribute& attribute, int32_t value) {
     }
 }
 
-// A VT terminal: reverse and concealed are marks applied when a cell is drawn.
-void apply_on_terminal(TerminalPen& pen, int32_t value) {
-    if (value == 0) {
-        pen = TerminalPen{};
-    } else if (value == 1) {
-        pen.bold = true;
-    } else if (value == 4) {
-        pen.underline = true;
-    } else if (value == 5) {
-        pen.blink = true;
-    } else if (value == 7) {
-        pen.reverse = true;
-    } else if (value == 8) {
-        pen.conceal = true;
-    } else if (value >= 30 && value <= 37) {
-        pen.foreground = static_cast<uint8_t>(value - 30);
-    } else if (value >= 40 && value <= 47) {
-        pen.background = static_cast<uint8_t>(value - 40);
-    }
-}
-
 // What a cell shows, the terminal's own colours taken as the PC's normal light grey on black.
 struct Shown {
     uint8_t foreground;
@@ -167,13 +146,15 @@ struct Shown {
 
 constexpr uint8_t INVISIBLE = 0xFF;
 
-uint8_t foreground_of(const TerminalPen& pen) { return pen.foreground == TERMINAL_COLOUR ? 7 : pen.foreground; }
-uint8_t background_of(const TerminalPen& pen) { return pen.background == TERMINAL_COLOUR ? 0 : pen.background; }
+uint8_t foreground_of(const Pen& pen) { return pen.foreground == DEFAULT_COLOUR ? 7 : pen.foreground; }
+uint8_t background_of(const Pen& pen) { return pen.background == DEFAULT_COLOUR ? 0 : pen.background; }
+bool has(const Pen& pen, uint8_t rendition) { return (pen.renditions & rendition) != 0; }
 
-Shown shown_by(const TerminalPen& pen) {
-    Shown shown{pen.reverse ? background_of(pen) : foreground_of(pen),
-                pen.reverse ? foreground_of(pen) : background_of(pen), pen.bold, pen.blink, pen.underline};
-    if (pen.conceal || (shown.foreground == shown.background && !shown.bright)) {
+Shown shown_by(const Pen& pen) {
+    const bool reverse = has(pen, PEN_REVERSE);
+    Shown shown{reverse ? background_of(pen) : foreground_of(pen), reverse ? foreground_of(pen) : background_of(pen),
+                has(pen, PEN_BOLD), has(pen, PEN_BLINK), has(pen, PEN_UNDERLINE)};
+    if (has(pen, PEN_CONCEAL) || (shown.foreground == shown.background && !shown.bright)) {
         shown = Shown{INVISIBLE, shown.background, false, false, false};
     }
     return shown;
@@ -195,17 +176,18 @@ bool same_look(const Shown& a, const Shown& b) {
 // reversed or concealed; nothing at all when it shows them already.
 void out_rendition_for(AnsiFilter& filter, Output& out) {
     const PcAttribute& wanted = filter.attribute;
-    TerminalPen pen = filter.pen;
+    Pen pen = filter.pen;
     int32_t values[6];
     int32_t count = 0;
-    if (pen.reverse || pen.conceal || pen.underline || (pen.bold && !wanted.bright) || (pen.blink && !wanted.blink)) {
-        pen = TerminalPen{};
+    if (has(pen, PEN_REVERSE | PEN_CONCEAL | PEN_UNDERLINE) || (has(pen, PEN_BOLD) && !wanted.bright) ||
+        (has(pen, PEN_BLINK) && !wanted.blink)) {
+        pen = Pen{};
         values[count++] = 0;
     }
-    if (wanted.bright && !pen.bold) {
+    if (wanted.bright && !has(pen, PEN_BOLD)) {
         values[count++] = 1;
     }
-    if (wanted.blink && !pen.blink) {
+    if (wanted.blink && !has(pen, PEN_BLINK)) {
         values[count++] = 5;
     }
     if (background_of(pen) != wanted.background) {
@@ -215,7 +197,7 @@ void out_rendition_for(AnsiFilter& filter, Output& out) {
         values[count++] = 30 + wanted.foreground;
     }
     for (int32_t k = 0; k < count; ++k) {
-        apply_on_terminal(pen, values[k]);
+        pen_apply(pen, values[k]);
     }
     filter.pen = pen;
     if (count == 0) {
@@ -236,10 +218,10 @@ void out_rendition_for(AnsiFilter& filter, Output& out) {
 void finish_renditions(AnsiFilter& filter, Output& out, Parameters p) {
     int32_t values[SEQUENCE_CAPACITY];
     const int32_t count = rendition_values(p, values);
-    TerminalPen pen = filter.pen;
+    Pen pen = filter.pen;
     for (int32_t k = 0; k < count; ++k) {
         apply_on_pc(filter.attribute, values[k]);
-        apply_on_terminal(pen, values[k]);
+        pen_apply(pen, values[k]);
     }
     if (same_look(shown_by(pen), shown_by(filter.attribute))) {
         filter.pen = pen;

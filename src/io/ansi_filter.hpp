@@ -8,6 +8,8 @@
 // reverse or conceal afterwards where the PC had done so already.
 #include <cstdint>
 
+#include "io/screen_model.hpp"
+
 enum class ConsoleMode : uint8_t {
     UTF8,   // code page 437 shown as UTF-8, escape sequences kept to what the PC driver knows
     CP437,  // the locale is code page 437 itself: the characters go out unchanged
@@ -26,18 +28,6 @@ struct PcAttribute {
     bool blink = false;
 };
 
-// What the terminal holds after the renditions it was sent; a colour 9 is its own.
-inline constexpr uint8_t TERMINAL_COLOUR = 9;
-struct TerminalPen {
-    uint8_t foreground = TERMINAL_COLOUR;
-    uint8_t background = TERMINAL_COLOUR;
-    bool bold = false;
-    bool underline = false;
-    bool blink = false;
-    bool reverse = false;
-    bool conceal = false;
-};
-
 struct AnsiFilter {
     ConsoleMode mode = ConsoleMode::UTF8;
     // An escape sequence being collected, held until it is known to be one the PC driver obeys.
@@ -48,9 +38,10 @@ struct AnsiFilter {
     // The last mode change chose one of the PC's 40-column modes.
     bool forty_columns = false;
     PcAttribute attribute;
-    TerminalPen pen;
-    // The pen at the terminal's last cursor save (its restore brings that back).
-    TerminalPen saved_pen;
+    // What the terminal holds after the renditions it was sent, and at its last cursor
+    // save (its restore brings that back).
+    Pen pen;
+    Pen saved_pen;
 };
 
 // Filters one byte: writes at most FILTER_OUTPUT_LIMIT bytes to out and returns how many.

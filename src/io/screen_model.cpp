@@ -154,39 +154,7 @@ int32_t count_argument(const Arguments& arguments, int32_t k) {
 void select_renditions(ScreenModel& model, const Arguments& arguments) {
     const int32_t count = arguments.count > 0 ? arguments.count : 1;
     for (int32_t k = 0; k < count; ++k) {
-        const int32_t value = argument(arguments, k, 0);
-        Pen& pen = model.pen;
-        if (value == 0) {
-            pen = DEFAULT_PEN;
-        } else if (value == 1) {
-            pen.renditions |= PEN_BOLD;
-        } else if (value == 4) {
-            pen.renditions |= PEN_UNDERLINE;
-        } else if (value == 5) {
-            pen.renditions |= PEN_BLINK;
-        } else if (value == 7) {
-            pen.renditions |= PEN_REVERSE;
-        } else if (value == 8) {
-            pen.renditions |= PEN_CONCEAL;
-        } else if (value == 22) {
-            pen.renditions &= static_cast<uint8_t>(~PEN_BOLD);
-        } else if (value == 24) {
-            pen.renditions &= static_cast<uint8_t>(~PEN_UNDERLINE);
-        } else if (value == 25) {
-            pen.renditions &= static_cast<uint8_t>(~PEN_BLINK);
-        } else if (value == 27) {
-            pen.renditions &= static_cast<uint8_t>(~PEN_REVERSE);
-        } else if (value == 28) {
-            pen.renditions &= static_cast<uint8_t>(~PEN_CONCEAL);
-        } else if (value >= 30 && value <= 37) {
-            pen.foreground = static_cast<uint8_t>(value - 30);
-        } else if (value == 39) {
-            pen.foreground = DEFAULT_COLOUR;
-        } else if (value >= 40 && value <= 47) {
-            pen.background = static_cast<uint8_t>(value - 40);
-        } else if (value == 49) {
-            pen.background = DEFAULT_COLOUR;
-        }
+        pen_apply(model.pen, argument(arguments, k, 0));
     }
 }
 
@@ -510,6 +478,40 @@ void out_cursor(Out& out, const ScreenModel& model, Pen pen) {
 }
 
 }  // namespace
+
+void pen_apply(Pen& pen, int32_t value) {
+    if (value == 0) {
+        pen = DEFAULT_PEN;
+    } else if (value == 1) {
+        pen.renditions |= PEN_BOLD;
+    } else if (value == 4) {
+        pen.renditions |= PEN_UNDERLINE;
+    } else if (value == 5) {
+        pen.renditions |= PEN_BLINK;
+    } else if (value == 7) {
+        pen.renditions |= PEN_REVERSE;
+    } else if (value == 8) {
+        pen.renditions |= PEN_CONCEAL;
+    } else if (value == 22) {
+        pen.renditions &= static_cast<uint8_t>(~PEN_BOLD);
+    } else if (value == 24) {
+        pen.renditions &= static_cast<uint8_t>(~PEN_UNDERLINE);
+    } else if (value == 25) {
+        pen.renditions &= static_cast<uint8_t>(~PEN_BLINK);
+    } else if (value == 27) {
+        pen.renditions &= static_cast<uint8_t>(~PEN_REVERSE);
+    } else if (value == 28) {
+        pen.renditions &= static_cast<uint8_t>(~PEN_CONCEAL);
+    } else if (value >= 30 && value <= 37) {
+        pen.foreground = static_cast<uint8_t>(value - 30);
+    } else if (value == 39) {
+        pen.foreground = DEFAULT_COLOUR;
+    } else if (value >= 40 && value <= 47) {
+        pen.background = static_cast<uint8_t>(value - 40);
+    } else if (value == 49) {
+        pen.background = DEFAULT_COLOUR;
+    }
+}
 
 void model_start(ScreenModel& model, bool utf8) {
     model = ScreenModel{};

@@ -27,6 +27,9 @@ struct Pen {
     uint8_t background = DEFAULT_COLOUR;
 };
 
+// The pen after one rendition value, as a VT terminal takes it.
+void pen_apply(Pen& pen, int32_t value);
+
 struct ModelCell {
     uint8_t character = ' ';  // code page 437
     Pen pen;
