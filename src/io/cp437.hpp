@@ -48,9 +48,8 @@ int32_t utf8_to_cp437(char* line, int32_t length);
 // Characters, not bytes, in UTF-8 text.
 int32_t utf8_character_count(const char* text, int32_t length);
 
-// The bytes that drive a record file or the console whatever glyph the PC shows for
-// them: NUL, the controls the console obeys (BEL, BS, TAB, LF, CR, ESC), the record
-// files' end-of-file mark 0x1A, and DEL, which a terminal drops without a cell.
-bool is_control_byte(unsigned char byte);
-// Each such byte of a typed text becomes "?", as a character the code page lacks does.
+// Each byte of a typed text that drives a record file or the console whatever glyph the
+// PC shows for it becomes "?", as a character the code page lacks does: NUL, the
+// controls the console obeys (BEL, BS, TAB, LF, CR, ESC), the record files' end-of-file
+// mark 0x1A, and DEL, which a terminal drops without a cell.
 void mask_control_bytes(char* text, int32_t length);

@@ -101,7 +101,6 @@ TEST(Cp437, ControlBytesOfATypedTextBecomeQuestionMarks) {
     for (int byte = 0; byte < 256; ++byte) {
         SCOPED_TRACE("byte " + std::to_string(byte));
         const bool masked = masked_bytes.find(static_cast<char>(byte)) != std::string::npos;
-        EXPECT_EQ(is_control_byte(static_cast<unsigned char>(byte)), masked);
         char text[3] = {'a', static_cast<char>(byte), 'b'};
         mask_control_bytes(text, 3);
         EXPECT_EQ(std::string(text, 3), std::string("a") + (masked ? '?' : static_cast<char>(byte)) + "b");
