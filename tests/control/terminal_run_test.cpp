@@ -312,15 +312,26 @@ TEST(TerminalRun, AResizeRepaintsAtTheTopLeft) {
 
 // ---- A window smaller than the PC screen ----
 
+Options window_of(const TempDir& dir, int rows, int cols) {
+    Options options;
+    options.cwd = dir.path();
+    options.rows = rows;
+    options.cols = cols;
+    return options;
+}
+
+// Waiting at the title's pause: Enter, then i at the menu, and the program ends normally.
+void leave_from_title(Play& play) {
+    play.session().type("");
+    play.answer(MENU_PROMPT, "i");
+    EXPECT_EQ(play.session().wait_exit(), 0);
+}
+
 TEST(TerminalRun, SmallWindowWaitsForAResizeOrEnter) {
     for (const bool resize : {true, false}) {
         SCOPED_TRACE(resize ? "resized" : "Enter");
         TempDir dir;
-        Options options;
-        options.cwd = dir.path();
-        options.rows = 20;
-        options.cols = 60;
-        Play play(options);
+        Play play(window_of(dir, 20, 60));
         Session& session = play.session();
         ASSERT_TRUE(session.wait_for_text("60 x 20")) << session.screen().dump();
         EXPECT_TRUE(session.screen().contains("80 x 25")) << session.screen().dump();
@@ -333,9 +344,7 @@ TEST(TerminalRun, SmallWindowWaitsForAResizeOrEnter) {
         }
         ASSERT_TRUE(play.reach(TITLE_PAUSE)) << session.screen().dump();
         EXPECT_TRUE(session.screen().contains("Pritisni ENTER ...")) << session.screen().dump();
-        session.type("");
-        play.answer(MENU_PROMPT, "i");
-        EXPECT_EQ(session.wait_exit(), 0);
+        leave_from_title(play);
     }
 }
 
@@ -351,11 +360,7 @@ TEST(TerminalRun, SmallWindowNoticeBreaksBetweenWords) {
         const std::string notice =
             "Prozor ima " + size + " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.";
         TempDir dir;
-        Options options;
-        options.cwd = dir.path();
-        options.rows = window.rows;
-        options.cols = window.cols;
-        Play play(options);
+        Play play(window_of(dir, window.rows, window.cols));
         Session& session = play.session();
         ASSERT_TRUE(session.wait_for_text("ENTER.")) << session.screen().dump();
         std::string shown;
@@ -372,24 +377,16 @@ TEST(TerminalRun, SmallWindowNoticeBreaksBetweenWords) {
         EXPECT_GT(row - 1, window.cols < 80 ? 1 : 0) << session.screen().dump();
         session.type("");
         ASSERT_TRUE(play.reach(TITLE_PAUSE)) << session.screen().dump();
-        session.type("");
-        play.answer(MENU_PROMPT, "i");
-        EXPECT_EQ(session.wait_exit(), 0);
+        leave_from_title(play);
     }
 }
 
 TEST(TerminalRun, NoNoticeInAWindowLargeEnough) {
     TempDir dir;
-    Options options;
-    options.cwd = dir.path();
-    options.rows = 30;
-    options.cols = 100;
-    Play play(options);
+    Play play(window_of(dir, 30, 100));
     ASSERT_TRUE(play.reach(TITLE_PAUSE)) << play.screen().dump();
     EXPECT_EQ(play.session().output().find("80 x 25"), std::string::npos);
-    play.session().type("");
-    play.answer(MENU_PROMPT, "i");
-    EXPECT_EQ(play.session().wait_exit(), 0);
+    leave_from_title(play);
 }
 
 // Nothing reaches the terminal before the first screen: the output begins with the
@@ -402,9 +399,7 @@ TEST(TerminalRun, TheFirstBytesAreTheFirstScreen) {
     ASSERT_TRUE(play.reach(TITLE_PAUSE)) << play.screen().dump();
     const std::string& out = play.session().output();
     EXPECT_EQ(out.substr(0, 11), "\x1b[2J\x1b[H\x1b[0m") << Play::printable(out.substr(0, 40));
-    play.session().type("");
-    play.answer(MENU_PROMPT, "i");
-    EXPECT_EQ(play.session().wait_exit(), 0);
+    leave_from_title(play);
 }
 
 // A resize that makes only one of the two sides large enough keeps the game waiting;
@@ -417,11 +412,7 @@ TEST(TerminalRun, SmallWindowWaitsUntilBothSidesAreLargeEnough) {
     for (const Step half : {Step{25, 60}, Step{20, 80}}) {
         SCOPED_TRACE(std::to_string(half.rows) + " x " + std::to_string(half.cols));
         TempDir dir;
-        Options options;
-        options.cwd = dir.path();
-        options.rows = 20;
-        options.cols = 60;
-        Play play(options);
+        Play play(window_of(dir, 20, 60));
         Session& session = play.session();
         ASSERT_TRUE(session.wait_for_text("60 x 20")) << session.screen().dump();
         const size_t before = session.output().size();
@@ -431,9 +422,7 @@ TEST(TerminalRun, SmallWindowWaitsUntilBothSidesAreLargeEnough) {
         EXPECT_EQ(session.output().find("Pritisni ENTER"), std::string::npos) << session.screen().dump();
         session.resize(25, 80);
         ASSERT_TRUE(play.reach(TITLE_PAUSE)) << session.screen().dump();
-        session.type("");
-        play.answer(MENU_PROMPT, "i");
-        EXPECT_EQ(session.wait_exit(), 0);
+        leave_from_title(play);
     }
 }
 
