@@ -98,7 +98,7 @@ namespace {
 bool next_character(const char* text, int32_t length, int32_t k, uint32_t& code, int32_t& taken) {
     Utf8Decoder decoder;
     for (int32_t at = k; at < length; ++at) {
-        switch (utf8_step(decoder, static_cast<unsigned char>(text[at]), Utf8Policy::STRICT)) {
+        switch (utf8_step(decoder, static_cast<unsigned char>(text[at]), Utf8Policy::WELL_FORMED)) {
         case Utf8Step::PENDING:
             break;
         case Utf8Step::CHARACTER:
@@ -136,7 +136,7 @@ Utf8Step utf8_step(Utf8Decoder& decoder, unsigned char byte, Utf8Policy policy) 
         decoder.code = byte;
         return Utf8Step::CHARACTER;
     }
-    const bool strict = policy == Utf8Policy::STRICT;
+    const bool strict = policy == Utf8Policy::WELL_FORMED;
     if (byte >= (strict ? 0xC2 : 0xC0) && byte <= 0xDF) {
         decoder.code = byte & 0x1Fu;
         decoder.remaining = 1;

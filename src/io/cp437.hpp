@@ -20,8 +20,8 @@ unsigned char cp437_from_code_point(uint32_t code);
 int32_t encode_utf8(uint32_t code, char* out);
 // How a UTF-8 decoder takes what is not the one well-formed form of a character.
 enum class Utf8Policy : uint8_t {
-    STRICT,   // ill-formed: an overlong form, a surrogate, past U+10FFFF (typed lines)
-    LENIENT,  // any lead of its length goes, as terminals read (what a terminal was sent)
+    WELL_FORMED,  // only the one well-formed form: no overlong form, surrogate or past U+10FFFF (typed lines)
+    LENIENT,      // any lead of its length goes, as terminals read (what a terminal was sent)
 };
 
 // A UTF-8 decoder fed one byte at a time.
