@@ -10,9 +10,10 @@
 namespace {
 
 constexpr char USAGE[] =
-    "Usage: dukalo [--help | --version]\n"
+    "Usage: dukalo [--reader | --help | --version]\n"
     "Dukalo i Ventir, a number game against the computer for an 80 x 25 terminal.\n"
     "With no argument the game starts; dukalo(6) tells how to play.\n"
+    "  --reader   tell every screen as plain lines, for a screen reader or braille\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and the licence and exit\n";
 
@@ -30,9 +31,12 @@ constexpr char LICENCE[] = "Licence: Expat (MIT). This program comes with no war
 
 }  // namespace
 
-void take_command_line(int argc, const char* const* argv) {
+CommandLine take_command_line(int argc, const char* const* argv) {
     if (argc <= 1) {
-        return;
+        return CommandLine{false};
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--reader") == 0) {
+        return CommandLine{true};
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         print_and_exit(stdout, {USAGE}, 0);

@@ -32,6 +32,7 @@ void reread_environment() {
     read_environment.tmux = std::getenv("TMUX");
     read_environment.sty = std::getenv("STY");
     read_environment.dukalo_40col = std::getenv("DUKALO_40COL");
+    read_environment.dukalo_reader = std::getenv("DUKALO_READER");
     read_environment.xdg_data_home = std::getenv("XDG_DATA_HOME");
     read_environment.home = std::getenv("HOME");
     environment_read = true;
@@ -48,6 +49,8 @@ bool term_names_terminal() {
     const char* name = environment().term;
     return name != nullptr && name[0] != '\0' && std::strcmp(name, "dumb") != 0;
 }
+
+bool reader_wanted(const Environment& environment) { return equals(environment.dukalo_reader, "1"); }
 
 Text xdg_data_home() {
     const Text value = text_of(environment().xdg_data_home);

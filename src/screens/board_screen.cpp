@@ -30,6 +30,21 @@ void draw_cell(int32_t v, Text before, Text after) {
     }
 }
 
+// The reader's texts; English in the comments, for the translation.
+constexpr Text YOUR_COLUMN = "Tvoj stupac ";             // "Your column "
+constexpr Text COLUMN_EMPTY = " je prazan.";             // " is empty."
+constexpr Text ROW = "redak ";                           // "row "
+constexpr Text POINTS = "Bodovi: ti ";                   // "Points: you "
+constexpr Text PC_POINTS = ", PC ";                      // ", PC "
+constexpr Text PC_ROW = "Redak PC-a ";                   // "The PC's row "
+constexpr Text BOARD_BY_COLUMNS = "Ploca po stupcima:";  // "The board by columns:"
+constexpr Text COLUMN = "Stupac ";                       // "Column "
+constexpr Text YOURS = " (tvoj)";                        // " (yours)"
+constexpr Text EMPTY = "prazno";                         // "empty"
+
+// ", " between the items of a told list, "." after the last.
+Text item_end(bool last) { return last ? Text(".") : Text(", "); }
+
 }  // namespace
 
 void draw_score_header(const Field<8>& player_name, const int32_t& player_points, const int32_t& computer_points,
@@ -77,4 +92,45 @@ void draw_computer_view(const Board& board, const int32_t& row, const int32_t& p
         write_list({GAP_FILLER});
     }
     draw_border(n);
+}
+
+void tell_player_turn(const Board& board, const int32_t& column, const int32_t& player_points,
+                      const int32_t& computer_points, const int32_t& n) {
+    int32_t numbers = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        numbers += cell(board, i, column) != EMPTY_CELL ? 1 : 0;
+    }
+    if (numbers == 0) {
+        tell_line({YOUR_COLUMN, whole(column), COLUMN_EMPTY});
+    } else {
+        tell_line({YOUR_COLUMN, whole(column), ":"});
+        int32_t said = 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t v = cell(board, i, column);
+            if (v != EMPTY_CELL) {
+                ++said;
+                tell_piece({ROW, whole(i), ": ", whole(v), item_end(said == numbers)});
+            }
+        }
+        tell_end();
+    }
+    tell_line({POINTS, whole(player_points), PC_POINTS, whole(computer_points), "."});
+}
+
+void tell_empty_row(const int32_t& row) { tell_line({PC_ROW, whole(row), COLUMN_EMPTY}); }
+
+void tell_board(const Board& board, const int32_t& column, const int32_t& n) {
+    tell_line({BOARD_BY_COLUMNS});
+    for (int32_t j = 1; j <= n; ++j) {
+        tell_piece({COLUMN, whole(j), j == column ? YOURS : Text(""), ": "});
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t v = cell(board, i, j);
+            if (v == EMPTY_CELL) {
+                tell_piece({EMPTY, item_end(i == n)});
+            } else {
+                tell_piece({whole(v), item_end(i == n)});
+            }
+        }
+        tell_end();
+    }
 }

@@ -55,6 +55,36 @@ constexpr Item ITEMS[] = {
     HEARTS,
 };
 
+// The reader's texts, each a line of at most 40 characters; English in the comments,
+// for the translation.
+constexpr Text TOLD_TITLE = "Dukalo i Ventir, igra za citac.";  // "Dukalo i Ventir, the reader's game."
+constexpr Text TOLD_RULES[] = {
+    "Pravila igre:",                           // "The rules of the game:"
+    "Cilj je imati vise bodova nego PC.",      // "The aim: more points than the PC."
+    "Ti biras broj iz svog stupca,",           // "You take a number from your column,"
+    "PC bira broj iz svog retka.",             // "the PC takes one from its row."
+    "Broj se dodaje bodovima onoga",           // "The number is added to the points"
+    "tko ga bira (negativan oduzima),",        // "of its taker (a negative one takes"
+    "i brise se iz tablice.",                  // "away) and leaves the board."
+    "Redak tvog broja postaje redak PC-a,",    // "The row of your number is the PC's row,"
+    "stupac broja PC-a postaje tvoj stupac.",  // "the column of the PC's is your column."
+    "Prvi si ti, u stupcu 1.",                 // "You begin, in column 1."
+    "Igra zavrsava kad igrac na potezu",       // "The game ends when the side to move"
+    "nema broja u svom stupcu ili retku.",     // "has no number left in its line."
+    "Tipke, uz svako pitanje:",                // "Keys, at every question:"
+    "? ponavlja pitanje i sto vazi,",          // "? says the question and its facts again,"
+    "t cita plocu po stupcima,",               // "t reads the board column by column,"
+    "i izlazi, na izboru i na potezu.",        // "i leaves, at the menu and at a move."
+};
+constexpr Text RULES_ON_REQUEST = "? ponavlja pravila.";  // "? says the rules again."
+constexpr Text PRESS_ENTER = "Pritisni ENTER ...";        // "Press ENTER ..."
+
+void tell_rules() {
+    for (const Text& line : TOLD_RULES) {
+        tell_line({line});
+    }
+}
+
 }  // namespace
 
 void show_title_screen() {
@@ -65,4 +95,16 @@ void show_title_screen() {
     // line end after the prompt brings the cursor back to the prompt's row instead of scrolling.
     pause_for_enter(ESC "[0m   Pritisni ENTER ..." ESC "[8m" ESC "[1A");
     write_list({ESC "[0m"});
+}
+
+void tell_title_screen(const bool& with_rules) {
+    tell_line({TOLD_TITLE});
+    if (with_rules) {
+        tell_rules();
+    } else {
+        tell_line({RULES_ON_REQUEST});
+    }
+    while (tell_pause({PRESS_ENTER, " "}) == REPEAT_KEY) {
+        tell_rules();
+    }
 }
