@@ -300,10 +300,10 @@ void leave_console() {
 
 }  // namespace
 
-void console_start(ConsoleOutput output) {
+void console_start(ConsoleOutput written) {
     ConsoleFacts facts{false, false, 0, 0, false};
     system_console_start(facts);
-    lines_only = output == ConsoleOutput::LINES;
+    lines_only = written == ConsoleOutput::LINES;
     filter.mode = facts.locale_is_cp437 ? ConsoleMode::CP437 : ConsoleMode::UTF8;
     model_start(model, filter.mode == ConsoleMode::UTF8);
     interprets_escapes = facts.interprets_escapes;

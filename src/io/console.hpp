@@ -13,7 +13,7 @@ enum class ConsoleOutput : uint8_t { SCREENS, LINES };
 
 // At program start: picks the mode from the locale, puts the keyboard in line mode
 // with echo, and makes every way out leave the console usable.
-void console_start(ConsoleOutput output = ConsoleOutput::SCREENS);
+void console_start(ConsoleOutput written = ConsoleOutput::SCREENS);
 // The console interprets escape sequences with no driver to load: TERM names a
 // terminal, or the system's console switched its own escape processing on.
 bool console_interprets_escapes();
