@@ -7,7 +7,7 @@ import { createControls } from './controls.js';
 import { createLineInput } from './line-input.js';
 import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
-import { askedOn, labelOf } from './questions.js';
+import { askedBy, askedOn, labelOf } from './questions.js';
 import { createReader } from './reader.js';
 import { createStorage } from './storage.js';
 import { createTerminal } from './terminal.js';
@@ -17,6 +17,13 @@ const screen = document.getElementById('screen');
 const status = document.getElementById('status');
 const restartButton = document.getElementById('restart');
 const notes = document.getElementById('notes');
+// The reader's plain lines instead of the screens: the live region says them as written.
+const readerLines = parameters.has('reader');
+if (readerLines) {
+  const mode = document.getElementById('mode');
+  mode.href = './';
+  mode.textContent = 'Igra sa zaslonima';
+}
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 
 // A lasting remark of the page under the screen.
@@ -52,8 +59,8 @@ const input = createLineInput({
     // Once the screen is drawn: what it asks, for the input's label and the keys.
     terminal.term.write('', () => {
       if (!input.reading) return;
-      asked = askedOn(terminal);
-      terminal.input?.setAttribute('aria-label', labelOf(asked, terminal));
+      asked = readerLines ? askedBy(reader.question) : askedOn(terminal);
+      terminal.input?.setAttribute('aria-label', readerLines ? reader.question.trim() : labelOf(asked, terminal));
       controls.showKeys(asked);
       probe.settled();
     });
@@ -104,14 +111,18 @@ const host = {
   write(bytes) {
     const shown = probe.wrote(bytes);
     terminal.write(bytes, () => {
-      reader.screenShown(terminal.visibleRows());
+      if (readerLines) {
+        reader.linesSaid(bytes);
+      } else {
+        reader.screenShown(terminal.visibleRows());
+      }
       if (shown) shown();
     });
   },
   // The error output shares the screen, as it does on a console.
   writeError(bytes) {
     probe.wroteError(bytes);
-    terminal.write(bytes, () => reader.screenShown(terminal.visibleRows()));
+    terminal.write(bytes, () => (readerLines ? reader.linesSaid(bytes) : reader.screenShown(terminal.visibleRows())));
   },
   read(capacity) {
     probe.waitBegins();
@@ -171,6 +182,7 @@ async function start() {
       module.ENV.TERM = 'xterm';
       module.ENV.LANG = 'C.UTF-8';
       module.ENV.DUKALO_40COL = '1';
+      if (readerLines) module.ENV.DUKALO_READER = '1';
     }],
     onExit(exitStatus) {
       ended(exitStatus, exitStatus === 0 ? 'Kraj igre.' : `Program je zavrsio s greskom (izlazni status ${exitStatus}).`);

@@ -43,3 +43,13 @@ export function labelOf(asked, terminal) {
   }
   return label;
 }
+
+// What the reader's question asks, from its words.
+export function askedBy(question) {
+  if (/\(d\/n\)/.test(question)) return 'replay';
+  if (/Pritisni ENTER/.test(question)) return 'pause';
+  if (/Izaberi velicinu polja/.test(question)) return 'size';
+  if (/ime, molim/.test(question)) return 'name';
+  if (/Tvoj broj\?/.test(question)) return 'move';
+  return 'line';
+}
