@@ -145,7 +145,8 @@ void tell_piece(Layout piece) {
     static Record added;
     build_record(piece, added);
     Text rest(added.bytes, added.length);
-    if (telling && told.length + rest.length > TOLD_LINE_CELLS) {
+    // The blanks a piece ends with may stand past the line's end: they go with a break.
+    if (telling && told.length + trimmed(rest).length > TOLD_LINE_CELLS) {
         put_told_line();
     }
     if (!telling) {
