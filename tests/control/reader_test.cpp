@@ -25,7 +25,11 @@ const std::string GOODBYE = "Hvala na igri i dovidjenja !\r\r\nSpecial thanks to
 Options reader_options(const TempDir& dir, const std::string& clock, bool option = true) {
     Options options;
     options.cwd = dir.path();
-    options.env = {{"LD_PRELOAD", DUKALO_CLOCK_HOOK}, {"DUKALO_TEST_CLOCK", clock}, {"TERM", "dumb"}};
+    options.env = {{"LD_PRELOAD", DUKALO_CLOCK_HOOK},
+                   {"DUKALO_TEST_CLOCK", clock},
+                   {"TERM", "dumb"},
+                   // A sanitized build takes the hook ahead of its runtime.
+                   {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
     if (option) {
         options.args = {"--reader"};
     }
