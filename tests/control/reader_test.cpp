@@ -13,6 +13,7 @@
 #include "control/play.hpp"
 #include "harness/files.hpp"
 #include "harness/reading_player.hpp"
+#include "scores/score_files.hpp"
 
 namespace {
 
@@ -125,6 +126,80 @@ TEST(ReaderRun, OtherDealsHeardRightly) {
         expect_heard_rightly(player, play.session().output(), 3);
         EXPECT_EQ(check_table_against_file(player.games().back().table, file_bytes(dir.path() + "/" + SCORE_FILE)), "");
     }
+}
+
+struct TableCase {
+    const char* what;
+    std::string file;  // before the game, "" for none
+    std::string said;  // the line said first after the replay question
+    int place;
+    bool changed;
+};
+
+// After the won game (this clock's 6 x 6 deal): its place first, or that it has none, or
+// that the table cannot be read, and the table as the file holds it.
+TEST(ReaderRun, TheTableSaysThePlaceOrWhyNot) {
+    score_files::Table full = score_files::default_table();
+    full.columns[0].fill(score_files::Entry{"PRVI    ", 999});
+    const TableCase cases[] = {
+        {"no file yet", "", "Tvoje mjesto: 1. u tablici 6 x 6.", 1, true},
+        {"a full column of better scores", score_files::rewritten_file(full), "Nisi u tablici 6 x 6.", 0, false},
+        {"a file cut short", score_files::default_file_cut_to(10), "Tablica se ne moze citati.", 0, false},
+    };
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.path() + "/" + SCORE_FILE;
+        if (!c.file.empty()) {
+            put_file(path, c.file);
+        }
+        Play play(reader_options(dir, "10:00:07"));
+        ReadingPlayer player({{'a', "Slijepi", greedy, true, true}});
+        ASSERT_TRUE(play_by_ear(play.session(), player)) << Play::printable(play.session().output());
+        EXPECT_EQ(play.session().wait_exit(), 0);
+        ASSERT_EQ(player.games().size(), 1u);
+        const HeardGame& game = player.games()[0];
+        ASSERT_EQ(game.winner, 1);
+        EXPECT_EQ(check_against_rules(game), "");
+        const std::vector<std::string>& lines = player.lines();
+        const auto replay = std::find(lines.rbegin(), lines.rend(), "Jos jednom (d/n) ? n");
+        ASSERT_NE(replay, lines.rend());
+        EXPECT_EQ(*(replay - 1), c.said);
+        EXPECT_EQ(game.place, c.place);
+        EXPECT_EQ(game.table_unreadable, c.place == 0 && !c.changed && c.said.find("citati") != std::string::npos);
+        const std::string after = file_bytes(path);
+        if (!c.changed) {
+            EXPECT_EQ(after, c.file);
+        }
+        if (!game.table_unreadable) {
+            EXPECT_EQ(check_table_against_file(game.table, after), "");
+        }
+    }
+}
+
+// The reader's lines are never drawn again: a resize says nothing.
+TEST(ReaderRun, AResizeDrawsNothingAgain) {
+    TempDir dir;
+    Play play(reader_options(dir, "10:00:07"));
+    ASSERT_TRUE(play.reach("Pritisni ENTER ... ")) << Play::printable(play.session().output());
+    play.session().type("");
+    ASSERT_TRUE(play.reach("Izaberi velicinu polja: ")) << Play::printable(play.session().output());
+    play.session().type("a");
+    ASSERT_TRUE(play.reach("Vase cijenjeno ime, molim: ")) << Play::printable(play.session().output());
+    const size_t before = play.session().output().size();
+    play.session().resize(30, 50);
+    play.session().type("Ime");
+    ASSERT_TRUE(play.reach("Tvoj broj? ")) << Play::printable(play.session().output());
+    // The signal has reached the program by its next read at the latest, which the
+    // repeat key's answer follows.
+    play.session().type("?");
+    ASSERT_TRUE(play.reach("Tvoj broj? ")) << Play::printable(play.session().output());
+    const std::string after = play.session().output().substr(before);
+    EXPECT_EQ(after.find('\x1b'), std::string::npos) << Play::printable(after);
+    EXPECT_EQ(after.rfind("Ime\r\nTvoj stupac 1:\r\r\n", 0), 0u) << Play::printable(after);
+    EXPECT_NE(after.find("Tvoj broj? ?\r\nTvoj stupac 1:\r\r\n"), std::string::npos) << Play::printable(after);
+    play.session().type("i");
+    EXPECT_EQ(play.session().wait_exit(), 0);
 }
 
 std::map<std::string, long> read_counts(const std::string& path) {

@@ -255,6 +255,10 @@ void ReadingPlayer::hear(const std::string& line) {
         game().table[static_cast<size_t>(table_size_)].push_back({std::stoi(m[1]), m[2], std::stoi(m[3])});
         return;
     }
+    if (line == "Tablica se ne moze citati.") {
+        game().table_unreadable = true;
+        return;
+    }
     if (line == "Hvala na igri i dovidjenja !") {
         goodbye_ = true;
         return;

@@ -68,6 +68,7 @@ struct HeardGame {
     int32_t place = 0;             // "your place" said, 0 when not
     HeardTable table;
     bool table_repeated = false;
+    bool table_unreadable = false;  // "the table cannot be read" said instead
 };
 
 class ReadingPlayer {

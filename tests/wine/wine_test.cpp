@@ -587,4 +587,24 @@ TEST(WindowsProgram, TableThroughASymbolicLinkIsTheLinkedFile) {
     }
 }
 
+// In wine's console the reader's lines stand one under another, the typing after each
+// question, with no driver file and no terminal named.
+TEST(WindowsProgramInAConsole, ReaderLinesStandInTheConsole) {
+    TempDir dir;
+    std::filesystem::remove(CONFIG_SYS);
+    Session session(WINE_RUN, console_options(dir.path(), {EXE, "--reader"}, {{"TERM", ENV_UNSET}}));
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER ...")) << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains("Dukalo i Ventir, igra za citac.")) << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains("Pravila igre:")) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(wait_for_prompt(session, "Izaberi velicinu polja:")) << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains("d 9 x 9,")) << session.screen().dump();
+    session.type("i");
+    ASSERT_TRUE(wait_for_prompt(session, "Special thanks to Lucija Horat !")) << session.screen().dump();
+    EXPECT_EQ(session.wait_exit(20000), 0);
+    const int row = session.screen().cursor_row();
+    EXPECT_EQ(session.screen().row_text(row - 2).rfind("Hvala na igri i dovidjenja !", 0), 0u)
+        << session.screen().dump();
+}
+
 }  // namespace
