@@ -221,8 +221,6 @@ int32_t system_name_count(StoreState& store, int32_t& count) {
     return 0;
 }
 
-bool system_replace_is_atomic() { return true; }
-
 bool system_make_like(StoreState& store) {
     // The attributes that say what the file is; its access comes from the folder, as
     // the old file's did.
