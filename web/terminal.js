@@ -10,11 +10,12 @@ const FONT = 'Dukalo437';
 // is open, they are measured).
 const CELL_WIDTH = 0.602;
 const CELL_HEIGHT = 1.17;
-// Where the width is short (a phone in portrait) the screen's border is thin.
+// Where the width is short (a phone in portrait) the screen's border is thin (2 px).
 const THIN = 640;
-// The smallest font the fit goes to; the 80-column screens of a phone in portrait are
-// drawn at the size that shows all their columns, about 8 px on a phone of 390 px.
+// The smallest font the fit goes to; the 80-column screens of a phone in portrait keep
+// a legible font, condensed to show all their columns.
 const SMALLEST_FONT = 6;
+const LEGIBLE_FONT = 12;
 const LARGEST_FONT = 72;
 // How much larger the doubled font of a 40-column screen must be to be chosen.
 const MUCH_LARGER = 1.25;
@@ -113,12 +114,19 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
   // stretched look unless it does not fit the width, or the doubled font is much
   // larger (where the width limits the text: a phone or a tablet in portrait).
   function choose(room, border) {
-    if (!doubleWidth) return { size: fit(room, COLUMNS, border), forty: false };
+    if (!doubleWidth) {
+      const size = fit(room, COLUMNS, border);
+      if (floor > 0 || size >= LEGIBLE_FONT) return { size, forty: false, condensed: false };
+      // A touch screen too narrow for 80 columns at a legible font: the font's height
+      // kept, its width condensed to show all the columns.
+      const byHeight = Math.floor((room.height - 2 * border) / (ROWS * CELL_HEIGHT));
+      return { size: Math.max(size, Math.min(LEGIBLE_FONT, byHeight)), forty: false, condensed: true };
+    }
     const stretched = fit(room, COLUMNS, border);
     const doubled = fit(room, COLUMNS / 2, border);
     const stretchedFits = stretched * CELL_WIDTH * COLUMNS <= room.width - 2 * border;
-    return doubled >= MUCH_LARGER * stretched || !stretchedFits ? { size: doubled, forty: true }
-      : { size: stretched, forty: false };
+    return doubled >= MUCH_LARGER * stretched || !stretchedFits ? { size: doubled, forty: true, condensed: false }
+      : { size: stretched, forty: false, condensed: false };
   }
   function layout() {
     place();
@@ -131,17 +139,22 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     followViewport();
     const thin = window.innerWidth < THIN;
     document.body.classList.toggle('thin', thin);
-    const border = thin ? 1 : 8;
+    const border = thin ? 2 : 8;
     // With the key row: below the screen, or beside it where that gives the larger text.
     let best = null;
-    const arrangements = document.body.classList.contains('with-keys') ? [false, true] : [false];
+    // (Beside only in a window wider than tall; compared by the text's scale before any
+    // condensing.)
+    const wide = window.innerWidth > window.innerHeight;
+    const arrangements = document.body.classList.contains('with-keys') && wide ? [false, true] : [false];
     for (const beside of arrangements) {
       document.body.classList.toggle('keys-beside', beside);
-      const chosen = choose(roomOf(), border);
-      if (best === null || chosen.size > best.size) best = { ...chosen, beside };
+      const room = roomOf();
+      const chosen = choose(room, border);
+      const scale = chosen.condensed ? fit(room, COLUMNS, border) : chosen.size;
+      if (best === null || scale > best.scale) best = { ...chosen, beside, room, scale };
     }
     document.body.classList.toggle('keys-beside', best.beside);
-    const { size, forty } = best;
+    const { size, forty, condensed, room } = best;
     if (size !== term.options.fontSize) {
       term.options.fontSize = size;
     }
@@ -153,8 +166,12 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     // terminal opens: the screen's place in the window is known from the first paint
     // and nothing moves when the terminal is drawn.
     const cell = cellSize(size);
+    const condense = condensed ? Math.min(1, (room.width - 2 * border) / (cell.width * COLUMNS)) : 1;
+    screen.classList.toggle('condensed', condense < 1);
+    screen.style.setProperty('--condense', String(condense));
     screen.style.setProperty('--cell-width', `${cell.width}px`);
-    screen.style.setProperty('--screen-width', `${Math.ceil(cell.width * columns)}px`);
+    const width = cell.width * columns * condense;
+    screen.style.setProperty('--screen-width', `${condense < 1 ? Math.floor(width) : Math.ceil(width)}px`);
     screen.style.setProperty('--screen-height', `${Math.ceil(cell.height * ROWS)}px`);
     screen.classList.add('placed');
   }
@@ -331,6 +348,8 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     layout();
     term.open(element);
     layout();
+    // Shown once laid out by the cells as drawn: nothing moves when it appears.
+    screen.classList.add('open');
   }
 
   // The cursor's cell kept in view where the stage scrolls (a large zoom): the prompt
@@ -370,6 +389,7 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     pointAt,
     get doubleWidth() { return doubleWidth; },
     get fontSize() { return shownFont; },
+    get condensed() { return screen.classList.contains('condensed'); },
     get blinking() { return blinkTimer !== 0; },
     get input() { return screen.querySelector('.xterm-helper-textarea'); },
     fontLoaded: () => document.fonts.load(`20px ${FONT}`),

@@ -132,7 +132,10 @@ describe('typing in the page', () => {
     const before = await h.recorded(page);
     const focus = () => page.evaluate(() => {
       const active = document.activeElement;
-      const ring = (element) => getComputedStyle(element).outlineStyle !== 'none' && parseFloat(getComputedStyle(element).outlineWidth) >= 2;
+      const ring = (element) => {
+        const style = getComputedStyle(element);
+        return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2;
+      };
       return {
         what: active.classList.contains('xterm-helper-textarea') ? 'terminal' : active.dataset.key ? `key ${active.dataset.key}` : active.tagName,
         ringed: active.classList.contains('xterm-helper-textarea') ? ring(document.getElementById('screen')) : ring(active),

@@ -60,6 +60,7 @@ function geometry() {
       right: area.left + (cursor.cursorX + 1) * cell.width, bottom: area.top + (cursor.cursorY + 1) * cell.height },
     cell,
     font: window.dukalo.term.options.fontSize,
+    condense: frame.classList.contains('condensed') ? Number(frame.style.getPropertyValue('--condense')) : 1,
     smallestKey: keys.length ? Math.min(...keys) : null,
   };
 }
@@ -134,10 +135,13 @@ async function playIn(browser, url, window) {
     const name = screenNameOf(asked, shown, figures);
     const g = await page.evaluate(geometry);
     if (!MEASURE_ONLY) check(g, window, name);
+    if (process.env.DUKALO_WINDOW_PICTURES && !figures.has(name)) {
+      await page.screenshot({ path: `${process.env.DUKALO_WINDOW_PICTURES}/${window.name.replace(/ /g, '')}-${name.replace(/ /g, '-')}.png` });
+    }
     const part = visiblePart(g);
     const before = figures.get(name);
     if (!before || part < before.part) {
-      figures.set(name, { part, font: g.font, device: g.font * window.scale,
+      figures.set(name, { part, font: g.font, device: g.font * window.scale, condense: g.condense ?? 1,
         target: name === 'board' ? Math.min(4 * g.cell.width, 2 * g.cell.height) : null });
     }
     if (ended !== null) break;
@@ -192,7 +196,8 @@ for (const window of WINDOWS) {
   test(`a whole game in ${window.name}${window.touch ? ' by taps' : ' by keys'}: every screen in sight or in reach`, async () => {
     const figures = await playIn(site.browser, site.url, window);
     for (const [name, f] of figures) {
-      table.push([window.name, name, f.font, f.device, `${Math.round(100 * f.part)} %`, f.target === null ? '' : f.target.toFixed(1)]);
+      table.push([window.name, name, f.font, f.device, `${Math.round(100 * f.condense)} %`, `${Math.round(100 * f.part)} %`,
+        f.target === null ? '' : f.target.toFixed(1)]);
     }
     if (!MEASURE_ONLY) {
       const board = figures.get('board');
@@ -202,7 +207,82 @@ for (const window of WINDOWS) {
   });
 }
 
+// Taps the keys, then waits for the next question.
+async function answer(page, keys) {
+  for (const key of keys) await tapKey(page, key);
+  await h.idle(page);
+}
+
+// A phone of 390 x 844 with touch.
+async function phone() {
+  const page = await site.browser.newPage();
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  return page;
+}
+
+const leaving = [
+  { what: 'at the move', opening: async (page) => {
+    await answer(page, ['Enter']);
+    await answer(page, ['a', 'Enter']);
+    await tapKey(page, 'Keyboard');
+    await page.keyboard.sendCharacter('Ana');
+    await answer(page, ['Enter']);
+  }, asked: 'move' },
+  { what: 'at the menu', opening: (page) => answer(page, ['Enter']), asked: 'size' },
+];
+for (const { what, opening, asked } of leaving) {
+  test(`the leave key ${what}: "i" and Enter end the game by taps`, async () => {
+    const page = await phone();
+    await h.openGame(site.browser, site.url, { page, clock: '10:00:00' });
+    await opening(page);
+    await h.idle(page);
+    assert.equal(await h.probe(page, 'asked'), asked);
+    const key = await page.$eval('#keys button[data-key="Leave"]', (b) => ({ label: b.getAttribute('aria-label'), text: b.textContent }));
+    assert.deepEqual(key, { label: 'Izlaz (i)', text: 'i' });
+    await tapKey(page, 'Leave');
+    await tapKey(page, 'Enter');
+    await h.idle(page);
+    assert.equal(await h.probe(page, 'ended'), 0);
+    assert.match((await h.screen(page)).rows.join('\n'), /Hvala na igri i dovidjenja !/);
+    await page.close();
+  });
+}
+
+test('the phone\'s keyboard up: the screen and the key row laid out in the visual viewport above it', async () => {
+  const page = await phone();
+  // The visual viewport as a phone gives it, shortened by its keyboard at will.
+  await page.evaluateOnNewDocument(() => {
+    let keyboard = 0;
+    const view = new EventTarget();
+    Object.defineProperties(view, {
+      width: { get: () => window.innerWidth },
+      height: { get: () => window.innerHeight - keyboard },
+    });
+    Object.assign(view, { offsetTop: 0, offsetLeft: 0, scale: 1 });
+    Object.defineProperty(window, 'visualViewport', { value: view });
+    window.raiseKeyboard = (height) => {
+      keyboard = height;
+      view.dispatchEvent(new Event('resize'));
+    };
+  });
+  await h.openGame(site.browser, site.url, { page });
+  await answer(page, ['Enter']);
+  await answer(page, ['a', 'Enter']);
+  await tapKey(page, 'Keyboard');
+  const full = await page.evaluate(geometry);
+  await page.evaluate(() => window.raiseKeyboard(336));
+  const up = await page.evaluate(geometry);
+  const above = { left: 0, top: 0, right: 390, bottom: 844 - 336 };
+  assert.ok(inside(up.content, intersect(up.clip, above)), `the screen above the keyboard: ${JSON.stringify(up.content)}`);
+  assert.ok(inside(up.bar, above), `the key row above the keyboard: ${JSON.stringify(up.bar)}`);
+  assert.ok(inside(up.cursor, above));
+  assert.ok(up.font < full.font && up.font >= 9, `the font from ${full.font} to ${up.font} px`);
+  await page.evaluate(() => window.raiseKeyboard(0));
+  assert.equal((await page.evaluate(geometry)).font, full.font);
+  await page.close();
+});
+
 test('the figures of each window', () => {
-  console.log('# window | screen | smallest text (CSS px) | (device px) | in sight | tap target (CSS px)');
+  console.log('# window | screen | text (CSS px) | (device px) | its width kept | in sight | tap target (CSS px)');
   for (const row of table) console.log(`# ${row.join(' | ')}`);
 });
