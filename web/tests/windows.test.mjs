@@ -170,8 +170,21 @@ async function playIn(browser, url, window) {
       const border = shown.rows.findIndex((text) => text.startsWith('═ ═ ═'));
       const [dx, dy] = MEASURE_ONLY ? [1.5, 0.5] : CORNERS[picks % CORNERS.length];
       const first = (highlighted.column - 1) * 4;
-      const point = await cellPoint(page, Math.max(0.1, first + dx), border + 1 + 2 * row + dy);
+      const y = border + 1 + 2 * row;
+      const echoes = await h.probe(page, 'echoes');
+      if (!MEASURE_ONLY) {
+        // Just past the cell's right edge: the next column's cell, which is not taken.
+        const beside = await cellPoint(page, first + 3.6, y + 0.5);
+        await page.touchscreen.tap(beside.x, beside.y);
+      }
+      const point = await cellPoint(page, Math.max(0.1, first + dx), y + dy);
       await page.touchscreen.tap(point.x, point.y);
+      await h.idle(page);
+      if (!MEASURE_ONLY) {
+        // The value and Enter echoed, and nothing for the tap beside.
+        assert.equal(await h.probe(page, 'echoes') - echoes, String(value).length + 1,
+          `${window.name}: the tap at ${dx},${dy} in the cell of ${value}, and none beside it`);
+      }
       picks += 1;
     } else if (asked === 'replay') {
       await tapKey(page, 'n');
