@@ -19,8 +19,6 @@ const LEGIBLE_FONT = 12;
 const LARGEST_FONT = 72;
 // How much larger the doubled font of a 40-column screen must be to be chosen.
 const MUCH_LARGER = 1.25;
-// The key row beside the screen: wide enough for four keys a row.
-const BESIDE_WIDTH = 232;
 const BLINK_MILLISECONDS = 229;
 
 // The 16 colours of the PC's text modes.
@@ -40,8 +38,8 @@ const encoder = new TextEncoder();
 // beside or above bar (the key row and the remarks), all in main. floor: the font
 // (CSS px) under which the fit does not go, so that a browser's zoom enlarges the
 // game (0 on a touch screen, whose windows are fitted whole). onLayout(eighty) is told
-// after each layout whether an 80-column screen is shown at a font smaller than the
-// 40-column ones (a phone in portrait).
+// after each layout whether an 80-column screen is shown on a thin window (a phone in
+// portrait).
 export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout = () => {} } = {}) {
   const term = new Terminal({
     cols: COLUMNS,
@@ -162,9 +160,8 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     const columns = forty ? COLUMNS / 2 : COLUMNS;
     screen.classList.toggle('double-width', doubleWidth && !forty);
     screen.classList.toggle('forty', forty);
-    // The visible part of the terminal: 40 of its columns, or all 80. Set before the
-    // terminal opens: the screen's place in the window is known from the first paint
-    // and nothing moves when the terminal is drawn.
+    // The visible part of the terminal: 40 of its columns, or all 80 (condensed on a
+    // phone in portrait), by the cells as drawn once the terminal is open.
     const cell = cellSize(size);
     const condense = condensed ? Math.min(1, (room.width - 2 * border) / (cell.width * COLUMNS)) : 1;
     screen.classList.toggle('condensed', condense < 1);
@@ -316,16 +313,6 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     return [term.buffer.active.cursorY, term.buffer.active.cursorX];
   }
 
-  // The cell under a point of the window, or null off the screen.
-  function cellAt(clientX, clientY) {
-    const area = screen.querySelector('.xterm-screen');
-    if (!area) return null;
-    const box = area.getBoundingClientRect();
-    const x = Math.floor((clientX - box.left) / (box.width / COLUMNS));
-    const y = Math.floor((clientY - box.top) / (box.height / ROWS));
-    return x >= 0 && x < COLUMNS && y >= 0 && y < ROWS ? { x, y } : null;
-  }
-
   // The point of the window in cells of the terminal, fractions kept, or null off it.
   function pointAt(clientX, clientY) {
     const area = screen.querySelector('.xterm-screen');
@@ -385,7 +372,6 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     rowText,
     highlighted,
     cursor,
-    cellAt,
     pointAt,
     get doubleWidth() { return doubleWidth; },
     get fontSize() { return shownFont; },
