@@ -1,7 +1,7 @@
 // Where the page cannot run it says what is missing and what to do, and starts no
 // game: opened from disk (file://), without module scripts, without WebAssembly, a
-// module that does not load. Without storage the game runs, and the page says from the
-// start, in a live region, that the results are not kept.
+// module that does not load, no JavaScript at all. Without storage the game runs, and
+// the page says from the start, in a live region, that the results are not kept.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -72,6 +72,22 @@ describe('a module that does not load, and no storage', () => {
     const shown = await message(page);
     assert.equal(shown.missing, 'failed');
     assert.match(shown.text, /text\/javascript/);
+    await page.close();
+  });
+
+  test('without JavaScript: what to do, in place of the game', async () => {
+    const page = await site.browser.newPage();
+    await page.setJavaScriptEnabled(false);
+    await page.goto(site.url);
+    const shown = await page.evaluate(() => {
+      const text = document.querySelector('main .cannot');
+      return { text: text.textContent, height: text.getBoundingClientRect().height,
+        inWindow: text.getBoundingClientRect().bottom <= window.innerHeight,
+        stage: getComputedStyle(document.getElementById('stage')).display };
+    });
+    assert.match(shown.text, /JavaScript/);
+    assert.ok(shown.height > 0 && shown.inWindow);
+    assert.equal(shown.stage, 'none');
     await page.close();
   });
 
