@@ -1,7 +1,7 @@
 // The page in the windows players have, from a small phone to a large monitor, in
 // portrait and landscape, at a browser's zoom: a whole game in each, by taps on a touch
 // screen (the board's numbers tapped at the edges of their cells) and by keys on a
-// desktop, with every screen checked to have nothing under the key row, the prompt in
+// desktop (also in Firefox), with every screen checked to have nothing under the key row, the prompt in
 // sight, and every cell in the window or reachable by scrolling the screen's stage.
 // Each window's figures (text size, tap target, part of the screen in sight) are
 // printed. With DUKALO_MEASURE set, the figures only (taps at the cells' middle, no
@@ -203,13 +203,17 @@ async function playIn(browser, url, window) {
 }
 
 const site = h.sharedBrowser();
+// The desktop's windows also in the second engine (its driver emulates no touch).
+const firefox = h.sharedBrowser('firefox');
 const table = [];
 
-for (const window of WINDOWS) {
-  test(`a whole game in ${window.name}${window.touch ? ' by taps' : ' by keys'}: every screen in sight or in reach`, async () => {
-    const figures = await playIn(site.browser, site.url, window);
+const runs = [...WINDOWS.map((window) => ({ window, shared: site, engine: '' })),
+  ...WINDOWS.filter((window) => !window.touch && !MEASURE_ONLY).map((window) => ({ window, shared: firefox, engine: ' (firefox)' }))];
+for (const { window, shared, engine } of runs) {
+  test(`a whole game in ${window.name}${window.touch ? ' by taps' : ' by keys'}${engine}: every screen in sight or in reach`, async () => {
+    const figures = await playIn(shared.browser, shared.url, window);
     for (const [name, f] of figures) {
-      table.push([window.name, name, f.font, f.device, `${Math.round(100 * f.condense)} %`, `${Math.round(100 * f.part)} %`,
+      table.push([window.name + engine, name, f.font, f.device, `${Math.round(100 * f.condense)} %`, `${Math.round(100 * f.part)} %`,
         f.target === null ? '' : f.target.toFixed(1)]);
     }
     if (!MEASURE_ONLY) {
