@@ -41,10 +41,16 @@ inline constexpr int32_t CONSOLE_INTERRUPTED = -2;
 // stopped and resumed, or the window changed its size. A back-end without such
 // events always returns false (and its reads never return CONSOLE_INTERRUPTED).
 bool system_console_screen_lost();
-// After the screen was lost: bytes typed but not yet read, the line still being typed
-// included, moved out of the system's line input (without waiting) so that the program
-// can show them again; how many. 0 where the system keeps and shows them itself.
-int32_t system_console_take_typed(char* bytes, int32_t capacity);
+// Bytes typed but not yet read, the line still being typed included, moved out of the
+// system's line input (without waiting) so that the program can show them itself: after
+// the screen was lost, and as a read begins and ends; how many. An end of input typed
+// among them (a Ctrl-D at a line's start) sets ended, and what follows it stays typed.
+// 0 where the system keeps and shows them itself.
+int32_t system_console_take_typed(char* bytes, int32_t capacity, bool& ended);
+// The system echoes what is typed from now on (a read waits), or keeps it unseen (the
+// program is busy: keys typed ahead show when the next read begins). Nothing where the
+// system echoes only while a read waits.
+void system_keyboard_echo(bool on);
 // Rows and columns of the window now; 0 when unknown.
 void system_console_size(int32_t& rows, int32_t& columns);
 // The keyboard back as the program found it (for a command, and on the way out).
