@@ -29,7 +29,7 @@ void echo_utf8(const char* typed, int32_t count, AppendBuffer& out) {
         case Utf8Step::CHARACTER:
             if (is_c0_or_delete(decoder.code)) {
                 echo_control(byte, out);
-            } else if (decoder.code >= 0x80 && decoder.code <= 0x9F) {
+            } else if ((decoder.code >= 0x80 && decoder.code <= 0x9F) || decoder.code > 0xFFFF) {
                 append_byte(out, '?');
             } else {
                 append_bytes(out, typed + start, k + 1 - start);
