@@ -31,8 +31,12 @@ bool input_ended = false;
 // The last bytes of the input that no one has shown yet: keys typed ahead, taken while
 // the terminal's echo was off. They show when a read takes them.
 int32_t input_unshown = 0;
-// A read waits with the terminal's echo on.
-bool reading = false;
+// How the system's line input takes the keys: kept unseen while the program is busy.
+KeyboardInput keyboard = KeyboardInput::KEPT;
+// The line being read began with bytes the program showed itself (typed ahead, or shown
+// again after a repaint), which the system's line input no longer holds: the program
+// edits the rest of it.
+bool edit_wanted = false;
 
 // The PC screen has 25 rows; a taller terminal scrolls only its first 25.
 constexpr int32_t PC_ROWS = 25;
@@ -181,8 +185,9 @@ int32_t repaint() {
         scroll_region_set = true;
     }
     compact_input();
-    // Keys typed ahead stay where they are, unseen, until a read takes them.
-    const int32_t typed = reading ? take_typed(input + input_end) : 0;
+    // Keys typed ahead stay where they are, unseen, until a read takes them; a line the
+    // program edits is in the input already.
+    const int32_t typed = keyboard == KeyboardInput::ECHOED ? take_typed(input + input_end) : 0;
     // A window now shorter than the PC screen has no room for the region.
     AppendBuffer out{repaint_bytes, sizeof repaint_bytes};
     out.length = model_repaint(model, scroll_region_set && (rows == 0 || rows >= PC_ROWS), repaint_bytes);
@@ -190,6 +195,7 @@ int32_t repaint() {
     echo_typed(filter.mode, input + input_end, typed, out);
     model_feed(model, repaint_bytes + drawn, out.length - drawn);
     input_end += typed;
+    edit_wanted = edit_wanted || typed > 0;
     output.length = 0;
     write_console(repaint_bytes, out.length);
     return typed;
@@ -211,6 +217,7 @@ void show_typed_ahead() {
     echo_typed(filter.mode, input + from, to - from, out);
     put_filtered(shown, out.length);
     input_unshown = input_end - to;
+    edit_wanted = to > input_start && input[to - 1] != '\n';
 }
 
 // A read begins: the keys typed ahead come out of the system's line input, and those
@@ -225,26 +232,68 @@ void begin_read() {
     show_typed_ahead();
 }
 
-// The terminal's echo on: the read waits for the system's line input.
-void echo_while_waiting() {
-    if (!reading) {
-        reading = true;
-        system_keyboard_echo(true);
+void set_keyboard(KeyboardInput wanted) {
+    if (keyboard != wanted) {
+        keyboard = wanted;
+        system_keyboard_input(wanted);
     }
 }
+
+// The terminal's echo on: the read waits for the system's line input.
+void echo_while_waiting() { set_keyboard(KeyboardInput::ECHOED); }
 
 // The read is over: what the echo showed meanwhile (a paste's later lines) comes out
 // of the line input as shown, then keys typed are kept unseen again.
 void end_read() {
-    if (!reading) {
-        return;
-    }
     compact_input();
-    if (!input_ended) {
+    if (keyboard == KeyboardInput::ECHOED && !input_ended) {
         input_end += take_typed(input + input_end);
     }
-    reading = false;
-    system_keyboard_echo(false);
+    edit_wanted = false;
+    set_keyboard(KeyboardInput::KEPT);
+}
+
+// The rest of a line that the program edits, key by key, each echoed as the terminal's
+// line input would, to its Enter (or the end of input): then the input holds it whole.
+void edit_to_line_end() {
+    edit_wanted = false;
+    compact_input();
+    for (int32_t k = input_start; k < input_end; ++k) {
+        if (input[k] == '\n') {
+            return;
+        }
+    }
+    EditKeys keys;
+    system_console_edit_keys(keys);
+    set_keyboard(KeyboardInput::ONE_KEY);
+    EditedLine line{input + input_start, input_end - input_start, INPUT_CAPACITY - input_start, 0};
+    static char echo_bytes[EDIT_ECHO_BYTES_PER_BYTE * INPUT_CAPACITY];
+    for (;;) {
+        // The echo so far shows before the wait (the screen drawn again first, when lost).
+        console_flush();
+        char key = 0;
+        const int32_t got = system_console_read(&key, 1);
+        if (got == CONSOLE_INTERRUPTED) {
+            continue;
+        }
+        if (got <= 0) {
+            input_ended = true;
+            break;
+        }
+        AppendBuffer out{echo_bytes, sizeof echo_bytes};
+        const KeyEffect effect = edit_line(filter.mode, keys, line, static_cast<unsigned char>(key), out);
+        put_filtered(echo_bytes, out.length);
+        input_end = input_start + line.length;
+        if (effect == KeyEffect::LINE_ENDED) {
+            break;
+        }
+        if (effect == KeyEffect::INPUT_ENDED) {
+            input_ended = true;
+            break;
+        }
+    }
+    // A key typed after the Enter stays typed, kept unseen.
+    set_keyboard(KeyboardInput::KEPT);
 }
 
 // Appends typed bytes to the input; false when the wait ended because the screen was lost.
@@ -313,6 +362,9 @@ int32_t take_line(char* line, int32_t capacity) {
     int32_t length = 0;
     bool any = false;
     for (;;) {
+        if (edit_wanted && !input_ended) {
+            edit_to_line_end();
+        }
         while (input_start < input_end) {
             const char byte = input[input_start++];
             any = true;
@@ -386,7 +438,8 @@ void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
     input_start = input_end = 0;
     input_ended = false;
     input_unshown = 0;
-    reading = false;
+    keyboard = KeyboardInput::KEPT;
+    edit_wanted = false;
     escapes_written = false;
     console_failed = false;
 }

@@ -7,6 +7,7 @@
 
 #include "io/clock.hpp"
 
+struct EditKeys;
 struct StoreState;
 
 // ---- Console device ----
@@ -47,10 +48,16 @@ bool system_console_screen_lost();
 // among them (a Ctrl-D at a line's start) sets ended, and what follows it stays typed.
 // 0 where the system keeps and shows them itself.
 int32_t system_console_take_typed(char* bytes, int32_t capacity, bool& ended);
-// The system echoes what is typed from now on (a read waits), or keeps it unseen (the
-// program is busy: keys typed ahead show when the next read begins). Nothing where the
-// system echoes only while a read waits.
-void system_keyboard_echo(bool on);
+// How the system's line input takes the keys from now on.
+enum class KeyboardInput : uint8_t {
+    KEPT,     // the program is busy: lines are edited and kept unseen (they show when a read begins)
+    ECHOED,   // a read waits: lines are edited and echoed
+    ONE_KEY,  // a read of a line the program edits and echoes itself: each key as typed
+};
+// Nothing where the system echoes only while a read waits (and takes no typed bytes).
+void system_keyboard_input(KeyboardInput input);
+// The keys of the system's line input that erase and end.
+void system_console_edit_keys(EditKeys& keys);
 // Rows and columns of the window now; 0 when unknown.
 void system_console_size(int32_t& rows, int32_t& columns);
 // The keyboard back as the program found it (for a command, and on the way out).

@@ -57,6 +57,57 @@ TEST(TypedInput, KeysTypedDuringTheComputersTurnShowInTheNextEntry) {
     ASSERT_TRUE(session.wait_for_text("Biram:")) << play.screen().dump();
 }
 
+// The move entry shows the text, of as many columns, with the cursor after it.
+bool entry_shows(const Screen& screen, const std::string& text, int columns) {
+    return screen.text(22, 3, 5) == ">" + text + std::string(static_cast<size_t>(4 - columns), ' ') &&
+           screen.cursor_row() == 22 && screen.cursor_col() == 4 + columns;
+}
+
+// Keys typed ahead are taken back as keys typed in the entry are: Backspace one
+// character (a UTF-8 one whole), the kill key all of them.
+TEST(TypedInput, KeysTypedAheadAreTakenBack) {
+    TempDir dir;
+    Play play(real_clock(dir));
+    reach_the_announcement(play);
+    Session& session = play.session();
+    session.send("9\xc3\xa9x");
+    ASSERT_TRUE(session.wait_for([](const Screen& s) { return entry_shows(s, "9\xc3\xa9x", 3); }, 10000))
+        << session.screen().dump();
+    session.send("\x7f");
+    ASSERT_TRUE(session.wait_for([](const Screen& s) { return entry_shows(s, "9\xc3\xa9", 2); }))
+        << session.screen().dump();
+    session.send("\x7f");
+    ASSERT_TRUE(session.wait_for([](const Screen& s) { return entry_shows(s, "9", 1); })) << session.screen().dump();
+    session.send("ab\x15");
+    ASSERT_TRUE(session.wait_for([](const Screen& s) { return entry_shows(s, "", 0); })) << session.screen().dump();
+    play.pass_output();
+    const int pick = play.column_numbers(6, play.active_column(6))[0];
+    session.type(std::to_string(pick));
+    // The pick alone was taken: the game goes on.
+    ASSERT_TRUE(session.wait_for_text("Biram:")) << session.screen().dump();
+}
+
+// After a resize the line typed so far is shown again by the program, and Backspace
+// still takes it back.
+TEST(TypedInput, TheLineShownAgainAfterAResizeIsTakenBack) {
+    TempDir dir;
+    Play play(real_clock(dir));
+    play.start_game("a", "Ana");
+    ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+    Session& session = play.session();
+    session.send("x");
+    ASSERT_TRUE(session.wait_for([](const Screen& s) { return entry_shows(s, "x", 1); })) << session.screen().dump();
+    const size_t resized_at = session.output().size();
+    session.resize(25, 81);
+    ASSERT_TRUE(session.wait_for([&](const Screen& s) {
+        return session.output().size() > resized_at && output_ends_with(session, "x") && entry_shows(s, "x", 1);
+    })) << session.screen().dump();
+    session.send("\x7f");
+    ASSERT_TRUE(session.wait_for([](const Screen& s) { return entry_shows(s, "", 0); })) << session.screen().dump();
+    session.type(std::to_string(play.column_numbers(6, 1)[0]));
+    ASSERT_TRUE(session.wait_for_text("Biram:")) << session.screen().dump();
+}
+
 // An Enter among the keys typed ahead ends the read that takes them; what follows it
 // waits for the next read.
 TEST(TypedInput, AnEnterTypedAheadEndsTheReadThatTakesIt) {

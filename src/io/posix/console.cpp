@@ -20,6 +20,7 @@
 
 #include "io/system.hpp"
 #include "io/testing.hpp"
+#include "io/typed_input.hpp"
 
 extern char** environ;
 
@@ -42,9 +43,9 @@ char stop_typed[STOP_TYPED_CAPACITY];
 volatile sig_atomic_t stop_typed_length = 0;
 // An end of input came among them.
 volatile sig_atomic_t stop_typed_ended = 0;
-// The terminal echoes what is typed: a read waits. Outside reads keys typed ahead are
-// kept unseen, and the program shows them when the next read begins.
-volatile sig_atomic_t echo_on = 0;
+// How the line input takes the keys (a KeyboardInput): outside reads keys typed ahead
+// are kept unseen, and the program shows them when the next read begins.
+volatile sig_atomic_t keyboard_input = 0;
 
 // Every byte to the descriptor, again after an interrupt, and after waiting where the
 // descriptor was left non-blocking: 0, or the errno of the failure (ENOSPC when
@@ -362,19 +363,34 @@ void system_keyboard_line_mode() {
     struct termios line_mode = saved_terminal;
     // NOFLSH: what is typed stays typed across a stop.
     line_mode.c_lflag |= ICANON | ECHOE | ISIG | NOFLSH;
-    if (echo_on != 0) {
+    const auto input = static_cast<KeyboardInput>(keyboard_input);
+    if (input == KeyboardInput::ECHOED) {
         line_mode.c_lflag |= ECHO;
     } else {
         line_mode.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    }
+    if (input == KeyboardInput::ONE_KEY) {
+        line_mode.c_lflag &= static_cast<tcflag_t>(~ICANON);
+        line_mode.c_cc[VMIN] = 1;
+        line_mode.c_cc[VTIME] = 0;
     }
     line_mode.c_iflag |= ICRNL;
     tcsetattr(in_fd, TCSANOW, &line_mode);
 }
 
-void system_keyboard_echo(bool on) {
-    echo_on = on ? 1 : 0;
+void system_keyboard_input(KeyboardInput input) {
+    keyboard_input = static_cast<sig_atomic_t>(input);
     if (command_running == 0) {
         system_keyboard_line_mode();
+    }
+}
+
+void system_console_edit_keys(EditKeys& keys) {
+    if (terminal_saved) {
+        keys.erase = saved_terminal.c_cc[VERASE];
+        keys.kill = saved_terminal.c_cc[VKILL];
+        keys.word_erase = saved_terminal.c_cc[VWERASE];
+        keys.end_of_input = saved_terminal.c_cc[VEOF];
     }
 }
 

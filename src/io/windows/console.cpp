@@ -11,6 +11,7 @@
 
 #include "io/system.hpp"
 #include "io/testing.hpp"
+#include "io/typed_input.hpp"
 
 namespace {
 
@@ -257,9 +258,13 @@ bool system_console_screen_lost() { return false; }
 
 int32_t system_console_take_typed(char* /*bytes*/, int32_t /*capacity*/, bool& /*ended*/) { return 0; }
 
-void system_keyboard_echo(bool /*on*/) {
+void system_keyboard_input(KeyboardInput /*input*/) {
     // The console echoes a line only while ReadConsole reads it: keys typed ahead wait
     // unseen in its input buffer and show as the next read takes them.
+}
+
+void system_console_edit_keys(EditKeys& /*keys*/) {
+    // The console edits its lines itself.
 }
 
 void system_console_attach(int in_fd, int out_fd) {
