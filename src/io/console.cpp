@@ -220,8 +220,27 @@ void show_typed_ahead() {
     edit_wanted = to > input_start && input[to - 1] != '\n';
 }
 
+void set_keyboard(KeyboardInput wanted) {
+    if (keyboard != wanted) {
+        keyboard = wanted;
+        system_keyboard_input(wanted);
+    }
+}
+
+// A whole line is in the input, shown.
+bool shown_line_ready() {
+    for (int32_t k = input_start; k < input_end - input_unshown; ++k) {
+        if (input[k] == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A read begins: the keys typed ahead come out of the system's line input, and those
-// of this read show, as if typed now.
+// of this read show, as if typed now. Where the read waits for more, the line input
+// takes the keys for it at once, before the screen is written: a key typed meanwhile
+// is then echoed, by the system or by the program.
 void begin_read() {
     compact_input();
     if (!input_ended) {
@@ -230,12 +249,8 @@ void begin_read() {
         input_unshown += typed;
     }
     show_typed_ahead();
-}
-
-void set_keyboard(KeyboardInput wanted) {
-    if (keyboard != wanted) {
-        keyboard = wanted;
-        system_keyboard_input(wanted);
+    if (!input_ended && !shown_line_ready()) {
+        set_keyboard(edit_wanted ? KeyboardInput::ONE_KEY : KeyboardInput::ECHOED);
     }
 }
 
@@ -533,6 +548,8 @@ void console_wait_for_window() {
                 return;
             }
         }
+        // Shown and typed on, without the program's editing.
+        edit_wanted = false;
         if (input_ended) {
             end_read();
             return;
