@@ -33,10 +33,10 @@ bool input_ended = false;
 int32_t input_unshown = 0;
 // How the system's line input takes the keys: kept unseen while the program is busy.
 KeyboardInput keyboard = KeyboardInput::KEPT;
-// The line being read began with bytes the program showed itself (typed ahead, or shown
-// again after a repaint), which the system's line input no longer holds: the program
-// edits the rest of it.
-bool edit_wanted = false;
+// The input ends with part of a line that came out of the system's line input (typed
+// ahead, or taken to be shown again after a repaint), which therefore no longer holds
+// it: the program edits the rest of that line itself.
+bool line_held = false;
 
 // The PC screen has 25 rows; a taller terminal scrolls only its first 25.
 constexpr int32_t PC_ROWS = 25;
@@ -170,6 +170,9 @@ int32_t take_typed(char* into) {
     if (ended) {
         input_ended = true;
     }
+    if (typed > 0) {
+        line_held = into[typed - 1] != '\n';
+    }
     return typed;
 }
 
@@ -195,7 +198,6 @@ int32_t repaint() {
     echo_typed(filter.mode, input + input_end, typed, out);
     model_feed(model, repaint_bytes + drawn, out.length - drawn);
     input_end += typed;
-    edit_wanted = edit_wanted || typed > 0;
     output.length = 0;
     write_console(repaint_bytes, out.length);
     return typed;
@@ -217,7 +219,6 @@ void show_typed_ahead() {
     echo_typed(filter.mode, input + from, to - from, out);
     put_filtered(shown, out.length);
     input_unshown = input_end - to;
-    edit_wanted = to > input_start && input[to - 1] != '\n';
 }
 
 void set_keyboard(KeyboardInput wanted) {
@@ -250,7 +251,7 @@ void begin_read() {
     }
     show_typed_ahead();
     if (!input_ended && !shown_line_ready()) {
-        set_keyboard(edit_wanted ? KeyboardInput::ONE_KEY : KeyboardInput::ECHOED);
+        set_keyboard(line_held ? KeyboardInput::ONE_KEY : KeyboardInput::ECHOED);
     }
 }
 
@@ -264,20 +265,20 @@ void end_read() {
     if (keyboard == KeyboardInput::ECHOED && !input_ended) {
         input_end += take_typed(input + input_end);
     }
-    edit_wanted = false;
     set_keyboard(KeyboardInput::KEPT);
 }
 
 // The rest of a line that the program edits, key by key, each echoed as the terminal's
 // line input would, to its Enter (or the end of input): then the input holds it whole.
 void edit_to_line_end() {
-    edit_wanted = false;
     compact_input();
     for (int32_t k = input_start; k < input_end; ++k) {
         if (input[k] == '\n') {
+            // A whole line first; the part held is edited by a later read.
             return;
         }
     }
+    line_held = false;
     EditKeys keys;
     system_console_edit_keys(keys);
     set_keyboard(KeyboardInput::ONE_KEY);
@@ -322,6 +323,8 @@ bool read_into_input() {
         input_ended = true;
     } else {
         input_end += got;
+        // The system's line input gave it: it held it, and holds what follows.
+        line_held = false;
     }
     return true;
 }
@@ -377,7 +380,7 @@ int32_t take_line(char* line, int32_t capacity) {
     int32_t length = 0;
     bool any = false;
     for (;;) {
-        if (edit_wanted && !input_ended) {
+        if (line_held && !input_ended) {
             edit_to_line_end();
         }
         while (input_start < input_end) {
@@ -401,6 +404,7 @@ int32_t take_line(char* line, int32_t capacity) {
             // A line longer than the whole buffer: what is kept is already copied.
             input_start = input_end = 0;
             input_unshown = 0;
+            line_held = false;
         }
         read_more();
     }
@@ -454,7 +458,7 @@ void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
     input_ended = false;
     input_unshown = 0;
     keyboard = KeyboardInput::KEPT;
-    edit_wanted = false;
+    line_held = false;
     escapes_written = false;
     console_failed = false;
 }
@@ -548,8 +552,6 @@ void console_wait_for_window() {
                 return;
             }
         }
-        // Shown and typed on, without the program's editing.
-        edit_wanted = false;
         if (input_ended) {
             end_read();
             return;
