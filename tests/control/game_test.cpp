@@ -499,6 +499,74 @@ TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
     }
 }
 
+// The longest way out: a window taller than 25 rows (its scroll region), line wrap
+// turned off by a name in the table, and the 40-column menu at double width after a
+// replay. Every way out gives the whole text back, its last sequence complete: the
+// shell's next bytes show at the start of a fresh single-width line in normal colours,
+// and a long line wraps.
+TEST(GameRun, TheLongestWayOutLeavesTheTerminalWhole) {
+    std::string single_width_below =
+        "\x1b"
+        "7\x1b#5";
+    for (int row = 2; row <= 25; ++row) {
+        single_width_below += "\x1b[B\x1b#5";
+    }
+    single_width_below +=
+        "\x1b"
+        "8";
+    const std::string way_out =
+        "\x1b[0m\x1b"
+        "7\x1b[r\x1b"
+        "8\x1b[?7h" +
+        single_width_below + "\r\r\n";
+    score_files::Table table = score_files::default_table();
+    table.columns[0][0] = score_files::Entry{"\x1b[=7l   ", 50};
+    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"typed ^\\", SIGQUIT, "\x1c"}, {"SIGHUP", SIGHUP, ""}};
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        put_file(dir.path() + "/" + SCORE_FILE, score_files::rewritten_file(table));
+        Options options = in_dir(dir, FAST_CLOCK);
+        options.rows = 30;
+        options.env = {{"DUKALO_40COL", "1"}};
+        Play play(options);
+        play.start_game("a", "Ana");
+        play.play_to_end(6, spread);
+        play.answer_replay("d");
+        play.session().type("");
+        play.answer(TITLE_PAUSE, "");
+        ASSERT_TRUE(play.reach(MENU_PROMPT)) << play.screen().dump();
+        ASSERT_TRUE(play.screen().double_width(20)) << play.screen().dump();
+        if (*c.typed != '\0') {
+            play.session().send(c.typed);
+        } else {
+            play.session().signal(c.sig);
+        }
+        EXPECT_EQ(play.session().wait_exit(), 128 + c.sig);
+        const std::string& out = play.session().output();
+        const std::string tail = out.substr(out.rfind(MENU_PROMPT) + MENU_PROMPT.size());
+        // A typed control key is echoed by the terminal (as ^C) before the program gets it.
+        const std::string echoed = *c.typed != '\0' ? std::string{'^', static_cast<char>(*c.typed + 64)} : "";
+        EXPECT_EQ(Play::printable(tail), Play::printable(echoed + way_out));
+
+        Screen after(30, 80);
+        after.feed(out);
+        const int row = after.cursor_row();
+        EXPECT_EQ(after.cursor_col(), 1);
+        EXPECT_GT(row, 20);
+        after.feed("abc" + std::string(100, 'y'));
+        EXPECT_EQ(after.text(row, 1, 4), "abcy") << after.dump();
+        const Cell shown = after.cell(row, 1);
+        EXPECT_FALSE(shown.reverse || shown.blink || shown.conceal || shown.bold) << after.dump();
+        EXPECT_EQ(shown.fg, -1);
+        EXPECT_EQ(shown.bg, -1);
+        for (int below = row; below <= 25; ++below) {
+            EXPECT_FALSE(after.double_width(below)) << "row " << below << "\n" << after.dump();
+        }
+        EXPECT_EQ(after.text(row + 1, 1, 20), std::string(20, 'y')) << after.dump();
+    }
+}
+
 TEST(GameRun, TableThatTurnsLineWrapOffLeavesItOn) {
     // A name in the table holding ESC[=7l turns wrap off for whoever views the table;
     // every way out turns it on again.
