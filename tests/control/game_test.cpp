@@ -245,6 +245,52 @@ TEST(GameRun, WholeGameFromMenuToExitScreen) {
     EXPECT_TRUE(score_file_in(dir));
 }
 
+// Each announcement names the number the computer took: rendered from the output up to
+// "Biram:" and its value, the board still holds it; at the next move prompt exactly that
+// cell has gone, in the column now highlighted.
+TEST(GameRun, TheAnnouncedNumberIsTheOneTaken) {
+    const std::string announcement = "\x1b[22;16HBiram:";
+    for (const PickPolicy& policy : {PickPolicy(first_number), PickPolicy(spread)}) {
+        TempDir dir;
+        Play play(in_dir(dir, FAST_CLOCK));
+        play.start_game("a", "Ana");
+        play.play_to_end(6, policy);
+        const std::string& out = play.session().output();
+        int checked = 0;
+        for (size_t at = out.find(announcement); at != std::string::npos; at = out.find(announcement, at + 1)) {
+            const size_t next_prompt = out.find(MOVE_PROMPT, at);
+            if (next_prompt == std::string::npos) {
+                break;  // the finisher: the game-over screen follows
+            }
+            const size_t value_end = at + announcement.size() + 3;
+            const int shown = std::stoi(out.substr(at + announcement.size(), 3));
+            Screen before(25, 80);
+            before.feed(out.substr(0, value_end));
+            Screen after(25, 80);
+            after.feed(out.substr(0, next_prompt + MOVE_PROMPT.size()));
+            std::vector<std::pair<int, int>> gone;
+            const auto value = [](const Screen& screen, int i, int j) {
+                const std::string text = screen.text(2 * i + 1, 4 * j - 3, 2);
+                return text == "  " ? 99 : std::stoi(text);
+            };
+            for (int i = 1; i <= 6; ++i) {
+                for (int j = 1; j <= 6; ++j) {
+                    if (value(before, i, j) != value(after, i, j)) {
+                        gone.emplace_back(i, j);
+                    }
+                }
+            }
+            ASSERT_EQ(gone.size(), 1u) << before.dump() << after.dump();
+            EXPECT_EQ(value(before, gone[0].first, gone[0].second), shown) << before.dump();
+            EXPECT_EQ(value(after, gone[0].first, gone[0].second), 99) << after.dump();
+            EXPECT_EQ(after.cell(3, 4 * gone[0].second - 3).bg, 6) << "the taken cell's column is highlighted\n"
+                                                                   << after.dump();
+            ++checked;
+        }
+        EXPECT_GT(checked, 2);
+    }
+}
+
 TEST(GameRun, ReplayAnswers) {
     struct ReplayCase {
         const char* line;
