@@ -613,6 +613,34 @@ TEST(GameRun, TheLongestWayOutLeavesTheTerminalWhole) {
     }
 }
 
+// What was typed on the line before an interrupt goes with the game: the shell that
+// reads the next line gets only what is typed after it.
+TEST(GameRun, TextTypedBeforeAnInterruptIsNotLeftForTheShell) {
+    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"typed ^\\", SIGQUIT, "\x1c"}};
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Options options = in_dir(dir);
+        // The shell lives on through the interrupt, as an interactive one would.
+        options.args = {"-c", std::string("trap : INT QUIT; '") + DUKALO_BINARY + "'; read x; echo \"[$x]\""};
+        Play play(options, "/bin/sh");
+        play.start_game("a", "Ana");
+        ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+        play.session().send("abc");
+        ASSERT_TRUE(play.reach("abc")) << play.screen().dump();
+        play.session().send(c.typed);
+        // The way out ends the game's output; the shell reads next.
+        ASSERT_TRUE(play.reach("\x1b[0m\r\r\n")) << Play::printable(play.session().output());
+        play.session().type("");
+        ASSERT_TRUE(play.session().wait_for_text("[")) << play.screen().dump();
+        EXPECT_EQ(play.session().wait_exit(), 0);
+        const std::string& out = play.session().output();
+        // The shell's own line on a quit ("Quit") may come before its echo.
+        const std::string shell_said = out.substr(out.rfind("\x1b[0m\r\r\n"));
+        EXPECT_EQ(shell_said.substr(shell_said.size() - 6), "\r\n[]\r\n") << Play::printable(shell_said);
+    }
+}
+
 TEST(GameRun, TableThatTurnsLineWrapOffLeavesItOn) {
     // A name in the table holding ESC[=7l turns wrap off for whoever views the table;
     // every way out turns it on again.
