@@ -315,6 +315,25 @@ TEST(GameRun, ReplayAnswers) {
     }
 }
 
+// A command at the title's pause that changes the keyboard's modes (echo off) does not
+// change the game's: the menu's answer is shown as it is typed.
+TEST(GameRun, ACommandThatChangesTheKeyboardLeavesTheGamesModes) {
+    TempDir dir;
+    Options options = in_dir(dir);
+    options.env = {{"COMSPEC", "/bin/sh"}};
+    Play play(options);
+    play.answer(TITLE_PAUSE, "stty -echo; touch ran");
+    ASSERT_TRUE(play.reach(MENU_PROMPT)) << play.screen().dump();
+    ASSERT_EQ(access((dir.path() + "/ran").c_str(), F_OK), 0) << "the command ran";
+    const size_t menu = play.session().output().size();
+    play.session().type("a");
+    ASSERT_TRUE(play.reach(NAME_PROMPT)) << play.screen().dump();
+    EXPECT_EQ(Play::printable(play.session().output().substr(menu, 3)), Play::printable("a\r\n"));
+    play.session().type("Ana");
+    ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+    quit_at_move_prompt(play);
+}
+
 TEST(GameRun, IAtTheMovePromptLeavesAtOnce) {
     for (const char* line : {"i", "I", "ivo"}) {
         TempDir dir;
