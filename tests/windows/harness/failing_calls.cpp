@@ -34,6 +34,14 @@ struct Fault {
     DWORD error = 0;
 };
 
+// The name whose opens count as "open_of" besides "open".
+std::wstring open_of_name;
+
+bool ends_with(const wchar_t* name, const std::wstring& end) {
+    const std::wstring whole = name != nullptr ? name : L"";
+    return !end.empty() && whole.size() >= end.size() && whole.compare(whole.size() - end.size(), end.size(), end) == 0;
+}
+
 Fault fault;
 std::map<std::string, long> counts;
 std::wstring mutexes;
@@ -100,7 +108,8 @@ STAND_IN(ExitProcess);
 
 HANDLE WINAPI stand_in_CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                    DWORD disposition, DWORD flags, HANDLE model) {
-    if (decide("open") == Act::FAIL) {
+    const bool failed = decide("open") == Act::FAIL;
+    if (failed || (ends_with(name, open_of_name) && decide("open_of") == Act::FAIL)) {
         return INVALID_HANDLE_VALUE;
     }
     return real_CreateFileW.function(name, access, share, security, disposition, flags, model);
@@ -299,6 +308,7 @@ void install() {
 void failing_calls_reset() {
     install();
     fault = Fault{};
+    open_of_name.clear();
     counts.clear();
     mutexes.clear();
     console = FakeConsole{};
@@ -307,6 +317,12 @@ void failing_calls_reset() {
 void fail_call(const std::string& kind, long at, DWORD error) {
     install();
     fault = Fault{kind, calls_made(kind) + at, error};
+}
+
+void fail_open_of(const std::wstring& name_end, long at, DWORD error) {
+    install();
+    open_of_name = name_end;
+    fault = Fault{"open_of", calls_made("open_of") + at, error};
 }
 
 long calls_made(const std::string& kind) {

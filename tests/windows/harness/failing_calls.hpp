@@ -23,6 +23,8 @@ void failing_calls_reset();
 // The Nth call of the kind from now on (from 1) fails with the error; 0 makes a
 // transfer of half (at least one byte or unit).
 void fail_call(const std::string& kind, long at, DWORD error);
+// The Nth open of a name that ends so (as "open_of") fails with the error.
+void fail_open_of(const std::wstring& name_end, long at, DWORD error);
 // Calls of the kind since the reset.
 long calls_made(const std::string& kind);
 // The names CreateMutexW was given since the reset, one a line.
