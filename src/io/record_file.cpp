@@ -8,12 +8,6 @@
 namespace {
 
 constexpr char CONTROL_Z = 26;
-// A record is read up to its line feed, but never further than this: a line longer
-// than any real file holds (gigabytes without a line end, say) is taken as the last
-// record, with its first bytes as usual, and the rest of the file is not data.
-constexpr int64_t RECORD_SCAN_LIMIT = 65536;
-// How far back from the end Ctrl-Z bytes are looked for.
-constexpr int64_t CONTROL_Z_SCAN_LIMIT = 65536;
 
 Text file_name(const RecordFile& file) { return Text(file.name, file.name_length); }
 
@@ -69,7 +63,7 @@ void abandon(RecordFile& file) {
 
 void unlock(RecordFile& file) {
     if (file.locked) {
-        system_share_unlock(file.store, file.name);
+        system_share_unlock(file.share, file.name);
         file.locked = false;
     }
 }
@@ -104,7 +98,7 @@ int32_t open_named(RecordFile& file) {
     system_share_refresh(file.name);
     const bool lock_first = system_share_lock_before_open();
     for (int32_t round = 0;; ++round) {
-        file.locked = lock_first && system_share_lock(file.store, file.name);
+        file.locked = lock_first && system_share_lock(file.share, file.store, file.name);
         const int32_t status = open_with_fallback(file);
         if (status != 0) {
             unlock(file);
@@ -113,7 +107,7 @@ int32_t open_named(RecordFile& file) {
         if (!file.can_write) {
             unlock(file);
         } else if (!lock_first) {
-            file.locked = system_share_lock(file.store, file.name);
+            file.locked = system_share_lock(file.share, file.store, file.name);
             // The one we hold may be the old contents, which another process's rewrite
             // put a new file in place of while we waited.
             if (file.locked && round < REOPEN_LIMIT && !system_names_this_file(file.store, file.name)) {
@@ -191,9 +185,9 @@ int32_t copy_prefix(RecordFile& file) {
 }
 
 // A rewrite of the open file. New contents replace it where they lose nothing of it:
-// the file is the target that the name leads to, has no other names, the system's
-// rename replaces in one step, the directory takes a new file and the new one can
-// keep the old one's owner or group and mode. Otherwise the rewrite goes over the old
+// the file is the target that the name leads to, has no other names, the directory
+// takes a new file and the new one can keep the old one's owner or group and mode
+// (every store's replace takes the name in one step). Otherwise the rewrite goes over the old
 // bytes under the same lock: never worse than a plain rewrite, and as good as one write.
 int32_t begin_replacement(RecordFile& file) {
     file.rewrite = Rewrite::IN_PLACE;
@@ -212,8 +206,7 @@ int32_t begin_replacement(RecordFile& file) {
         return 0;
     }
     int32_t names = 1;
-    if (system_name_count(file.store, names) != 0 || names > 1 || !system_replace_is_atomic() ||
-        !system_make_like(file.store)) {
+    if (system_name_count(file.store, names) != 0 || names > 1 || !system_make_like(file.store)) {
         system_drop_temporary(file.store, file.temporary);
         return 0;
     }
@@ -293,13 +286,13 @@ int32_t finish_rewrite(RecordFile& file, bool& placed) {
         return status != 0 ? status : system_share_publish(file.name);
     }
     // A first creation: the new file may take the name only if no file has it by then.
-    const bool locked = system_share_lock(file.store, file.name);
+    const bool locked = system_share_lock(file.share, file.store, file.name);
     status = system_place_new(file.store, file.temporary, file.target, placed);
     if (status == 0 && placed) {
         status = system_share_publish(file.name);
     }
     if (locked) {
-        system_share_unlock(file.store, file.name);
+        system_share_unlock(file.share, file.name);
     }
     if (status == 0 && !placed) {
         system_drop_temporary(file.store, file.temporary);
@@ -339,7 +332,7 @@ void end_writing(RecordFile& file, FileStatement statement) {
     file.writing = false;
 }
 
-// Reads of the store, counted for the tests: the work of a read is bounded.
+// Reads of the store, counted for the tests: a record costs the reads of its own bytes.
 int64_t read_count = 0;
 
 int32_t read_at(RecordFile& file, int64_t offset, char* bytes, int32_t capacity, int32_t& got) {
@@ -347,16 +340,15 @@ int32_t read_at(RecordFile& file, int64_t offset, char* bytes, int32_t capacity,
     return system_read_at(file.store, offset, bytes, capacity, got);
 }
 
+// Ctrl-Z bytes at the very end are the old end-of-file mark, not data, however many:
+// they are found by reading back from the end one buffer at a time.
 bool find_data_end(RecordFile& file) {
     int64_t end = 0;
     if (system_size(file.store, end) != 0) {
         return false;
     }
-    // Ctrl-Z bytes at the very end are the old end-of-file mark, not data. They are
-    // looked for only so far back: a longer run is data up to the part looked at.
-    const int64_t lowest = end > CONTROL_Z_SCAN_LIMIT ? end - CONTROL_Z_SCAN_LIMIT : 0;
-    while (end > lowest) {
-        const int64_t from = end - lowest > FILE_BUFFER_CAPACITY ? end - FILE_BUFFER_CAPACITY : lowest;
+    while (end > 0) {
+        const int64_t from = end > FILE_BUFFER_CAPACITY ? end - FILE_BUFFER_CAPACITY : 0;
         int32_t got = 0;
         if (read_at(file, from, file.buffer, static_cast<int32_t>(end - from), got) != 0 || got != end - from) {
             return false;
@@ -376,28 +368,28 @@ bool find_data_end(RecordFile& file) {
     return true;
 }
 
-// The byte at the position, -1 after a read error, -2 where the file ended early;
-// the caller keeps within data_end.
-int32_t next_byte(RecordFile& file) {
+enum class Fill : uint8_t { READ, SHRUNK, FAILED };
+
+// Makes the buffer hold the byte at the position; the caller keeps within data_end.
+Fill fill_buffer(RecordFile& file) {
     const int64_t at = file.position - file.buffer_offset;
-    if (file.buffer_length == 0 || at < 0 || at >= file.buffer_length) {
-        const int64_t left = file.data_end - file.position;
-        const int32_t wanted = left < FILE_BUFFER_CAPACITY ? static_cast<int32_t>(left) : FILE_BUFFER_CAPACITY;
-        int32_t got = 0;
-        if (read_at(file, file.position, file.buffer, wanted, got) != 0) {
-            return -1;
-        }
-        if (got == 0) {
-            // The file shrank under us: what is left is the end.
-            file.data_end = file.position;
-            return -2;
-        }
-        file.buffer_offset = file.position;
-        file.buffer_length = got;
+    if (file.buffer_length > 0 && at >= 0 && at < file.buffer_length) {
+        return Fill::READ;
     }
-    const unsigned char byte = static_cast<unsigned char>(file.buffer[file.position - file.buffer_offset]);
-    ++file.position;
-    return byte;
+    const int64_t left = file.data_end - file.position;
+    const int32_t wanted = left < FILE_BUFFER_CAPACITY ? static_cast<int32_t>(left) : FILE_BUFFER_CAPACITY;
+    int32_t got = 0;
+    if (read_at(file, file.position, file.buffer, wanted, got) != 0) {
+        return Fill::FAILED;
+    }
+    if (got <= 0) {
+        // The file shrank under us: what is left is the end.
+        file.data_end = file.position;
+        return Fill::SHRUNK;
+    }
+    file.buffer_offset = file.position;
+    file.buffer_length = got;
+    return Fill::READ;
 }
 
 int32_t outcome(RecordFile& file, int32_t status, ReadReturns returns) {
@@ -494,27 +486,38 @@ int32_t read_record(RecordFile& file, ReadLayout layout, ReadReturns returns) {
     if (file.position >= file.data_end) {
         return outcome(file, STATUS_END_OF_FILE, returns);
     }
-    // Only the bytes before a CR are the record's; a long record keeps its first RECORD_CAPACITY.
+    // Only the bytes before a CR are the record's, and of those the first RECORD_CAPACITY;
+    // the rest streams past through the buffer to the line feed, however far that is.
     static char visible[RECORD_CAPACITY];
     int32_t length = 0;
     bool hidden = false;
-    const int64_t scan_end = file.position + RECORD_SCAN_LIMIT;
     while (file.position < file.data_end) {
-        if (file.position == scan_end) {
-            file.data_end = file.position;
-            break;
-        }
-        const int32_t byte = next_byte(file);
-        if (byte == -1) {
+        const Fill fill = fill_buffer(file);
+        if (fill == Fill::FAILED) {
             return outcome(file, STATUS_SYSTEM_ERROR, returns);
         }
-        if (byte == -2 || byte == '\n') {
+        if (fill == Fill::SHRUNK) {
             break;
         }
-        if (byte == '\r') {
-            hidden = true;
-        } else if (!hidden && length < RECORD_CAPACITY) {
-            visible[length++] = static_cast<char>(byte);
+        const char* from = file.buffer + (file.position - file.buffer_offset);
+        const int64_t buffered = file.buffer_offset + file.buffer_length - file.position;
+        const int64_t left = file.data_end - file.position;
+        const auto available = static_cast<size_t>(buffered < left ? buffered : left);
+        const auto* line_feed = static_cast<const char*>(std::memchr(from, '\n', available));
+        const size_t part = line_feed != nullptr ? static_cast<size_t>(line_feed - from) : available;
+        if (!hidden) {
+            const auto* carriage_return = static_cast<const char*>(std::memchr(from, '\r', part));
+            hidden = carriage_return != nullptr;
+            const size_t shown = hidden ? static_cast<size_t>(carriage_return - from) : part;
+            const auto room = static_cast<size_t>(RECORD_CAPACITY - length);
+            const size_t kept = shown < room ? shown : room;
+            std::memcpy(visible + length, from, kept);
+            length += static_cast<int32_t>(kept);
+        }
+        file.position += static_cast<int64_t>(part);
+        if (line_feed != nullptr) {
+            ++file.position;
+            break;
         }
     }
     if (!parse_record(visible, length, layout)) {
