@@ -501,13 +501,14 @@ TEST_F(WindowsFiles, TheLocksNameIsTheHashOfTheFullPath) {
         std::filesystem::create_directory("sub");
         failing_calls_reset();
         StoreState store{};
-        ASSERT_TRUE(system_share_lock(store, spelling));
-        system_share_unlock(store, spelling);
+        ShareState share{};
+        ASSERT_TRUE(system_share_lock(share, store, spelling));
+        system_share_unlock(share, spelling);
         EXPECT_TRUE(mutex_names() == L"Global\\dukalo-record-file-" + digits + L"\n");
         failing_calls_reset();
         fail_call("mutex", 1, ERROR_ACCESS_DENIED);
-        ASSERT_TRUE(system_share_lock(store, spelling));
-        system_share_unlock(store, spelling);
+        ASSERT_TRUE(system_share_lock(share, store, spelling));
+        system_share_unlock(share, spelling);
         EXPECT_TRUE(mutex_names() ==
                     L"Global\\dukalo-record-file-" + digits + L"\nLocal\\dukalo-record-file-" + digits + L"\n");
     }
