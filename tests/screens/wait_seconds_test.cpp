@@ -103,7 +103,9 @@ TEST(Clock, HundredthsAreRead) {
     options.env = {{HUNDREDTHS_HELPER_VARIABLE, "1"},
                    {"DUKALO_TEST_CLOCK", "12:00:00.37"},
                    {"TZ", "UTC0"},
-                   {"LD_PRELOAD", DUKALO_CLOCK_HOOK}};
+                   {"LD_PRELOAD", DUKALO_CLOCK_HOOK},
+                   // A sanitized build refuses to start with a preload ahead of its runtime.
+                   {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
     options.args = {"--gtest_filter=WaitSecondsHelper.WaitOneSecondAndReportTheHundredths", "--gtest_color=no"};
     Session session(this_program(), options);
     EXPECT_EQ(session.wait_exit(10000), 0) << session.output();
