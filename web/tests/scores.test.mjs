@@ -128,7 +128,7 @@ for (const engine of h.ENGINES) describe(`the score file in the browser (${engin
 
   test('a tab that holds the lock makes the other wait at every update of the table', async () => {
     const profile = h.newProfile();
-    const browser = await h.launch(profile);
+    const browser = await h.launch(profile, [], engine);
     const LOCK = 'dukalo:d&v.rez';
     try {
       const page = await h.openGame(browser, url, WINS[0]);
