@@ -33,6 +33,7 @@ void expect_budget(const std::string& forty_columns, bool repaint) {
     Options options;
     options.cwd = dir.path();
     options.env = {{"LD_PRELOAD", DUKALO_COUNT_HOOK}, {"DUKALO_COUNT_FILE", counts_file}};
+    options.signal_waits = true;
     if (!forty_columns.empty()) {
         options.env.emplace_back("DUKALO_40COL", forty_columns);
     }
@@ -44,7 +45,7 @@ void expect_budget(const std::string& forty_columns, bool repaint) {
         const size_t before = play.session().output().size();
         play.session().signal(SIGWINCH);
         ASSERT_TRUE(play.session().wait_for([&](const Screen&) { return play.session().output().size() > before; }));
-        play.session().pump(100);
+        ASSERT_TRUE(play.session().wait_for_program_wait(ProgramWait::KEYBOARD));
     }
     play.session().type("Budget");
     // Alternating picks keep the game varied; the computer's announcements take real seconds.

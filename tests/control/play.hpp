@@ -8,6 +8,7 @@
 
 #include "harness/pty.hpp"
 #include "harness/scripted_game.hpp"
+#include "harness/texts.hpp"
 
 // The last bytes the program writes before it waits at each prompt; the terminal's
 // output processing turns the program's CR LF into CR CR LF.
@@ -121,17 +122,6 @@ public:
     bool ends_with(const std::string& tail) const {
         const std::string& out = session_.output();
         return out.size() >= seen_ + tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
-    }
-
-    static std::string printable(const std::string& bytes) {
-        std::string out;
-        for (char c : bytes) {
-            out += c == '\x1b' ? std::string("ESC")
-                   : c == '\r' ? std::string("\\r")
-                   : c == '\n' ? std::string("\\n\n")
-                               : std::string(1, c);
-        }
-        return out;
     }
 
 private:

@@ -220,11 +220,9 @@ Options console_options(const std::string& cwd, const std::vector<std::string>& 
 
 // Wine's console puts the terminal in raw mode when the program first reads; a line
 // typed before that would come in with its Enter turned into a line feed, which the
-// console does not take for Enter. Waiting a moment after each prompt covers it.
+// console does not take for Enter. So each prompt is also waited for in raw mode.
 bool wait_for_prompt(Session& session, const std::string& text, int timeout_ms = 20000) {
-    const bool seen = session.wait_for_text(text, timeout_ms);
-    session.pump(200);
-    return seen;
+    return session.wait_for_text(text, timeout_ms) && session.wait_for_keys_taken_raw(timeout_ms);
 }
 
 // The highlighted column of the player view, 0 when none.
@@ -289,7 +287,7 @@ TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) 
     ASSERT_TRUE(wait_for_prompt(session, "20.    T&K")) << session.screen().dump();
     ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
     session.type("");
-    ASSERT_TRUE(wait_for_prompt(session, "Hvala na igri")) << session.screen().dump();
+    ASSERT_TRUE(session.wait_for_text("Hvala na igri", 20000)) << session.screen().dump();
     EXPECT_EQ(session.wait_exit(20000), 0);
     const std::string table = file_bytes(dir.path() + "/d&v.rez");
     EXPECT_TRUE(table.size() == 1829 || table.size() == 1851) << table.size();
@@ -310,7 +308,6 @@ TEST(WindowsProgramInAConsole, KeysTypedDuringTheComputersTurnShowInTheNextEntry
     ASSERT_TRUE(wait_for_prompt(session, "ime, molim")) << session.screen().dump();
     session.type("Ana");
     ASSERT_TRUE(session.wait_for(at_move_prompt, 30000)) << session.screen().dump();
-    session.pump(200);
     session.type(std::to_string(column_numbers(session.screen(), 6, active_column(session.screen(), 6))[0]));
     ASSERT_TRUE(session.wait_for_text("Biram:", 10000)) << session.screen().dump();
     session.send("xy");
@@ -351,7 +348,7 @@ TEST(WindowsProgramInAConsole, ConsoleModesComeBackAtTheEnd) {
     session.type("");
     ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
     session.type("i");
-    ASSERT_TRUE(wait_for_prompt(session, "normal")) << session.screen().dump();
+    ASSERT_TRUE(session.wait_for_text("normal", 20000)) << session.screen().dump();
     const Modes modes = probe_report(session.screen());
     EXPECT_FALSE(modes.before.empty()) << session.screen().dump();
     EXPECT_EQ(modes.after, modes.before);
@@ -369,9 +366,8 @@ TEST(WindowsProgramInAConsole, ControlCLeavesNormalAttributesAndTheModes) {
     ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
     session.type("a");
     ASSERT_TRUE(wait_for_prompt(session, "ime, molim")) << session.screen().dump();
-    session.pump(300);
     session.send("\x03");
-    ASSERT_TRUE(wait_for_prompt(session, "normal")) << session.screen().dump();
+    ASSERT_TRUE(session.wait_for_text("normal", 20000)) << session.screen().dump();
     const Modes modes = probe_report(session.screen());
     EXPECT_EQ(modes.after, modes.before);
     EXPECT_EQ(modes.exit, "c000013a");
@@ -401,7 +397,7 @@ TEST(WindowsProgramInAConsole, ControlCAtDoubleWidthInATallWindowLeavesTheWholeW
     ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
     const size_t menu = session.output().size();
     session.send("\x03");
-    ASSERT_TRUE(wait_for_prompt(session, "normal")) << session.screen().dump();
+    ASSERT_TRUE(session.wait_for_text("normal", 20000)) << session.screen().dump();
     const std::string& out = session.output();
     const size_t report = out.rfind("before ");
     ASSERT_NE(report, std::string::npos);
