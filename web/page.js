@@ -101,6 +101,10 @@ function ended(exitStatus, message) {
 }
 
 const host = {
+  // The language of the program's texts, read at each text it shows.
+  language() {
+    return 'hr';
+  },
   write(bytes) {
     const shown = probe.wrote(bytes);
     terminal.write(bytes, () => {
@@ -169,7 +173,8 @@ async function start() {
     preRun: [(module) => {
       // A terminal that interprets escape sequences, UTF-8, and the double-width marks.
       module.ENV.TERM = 'xterm';
-      module.ENV.LANG = 'C.UTF-8';
+      // No locale: the page's own choice (host.language) is the program's language.
+      module.ENV.LANG = undefined;
       module.ENV.DUKALO_40COL = '1';
     }],
     onExit(exitStatus) {
