@@ -1,7 +1,7 @@
 // Playing by touch and keeping the keyboard's focus: a row of on-screen keys for what
 // is asked, a tap on a number of the highlighted column to take it, and a click beside
 // the screen that never leaves the typing going nowhere.
-import { QUESTIONS } from './questions.js';
+import { keysOf } from './questions.js';
 
 const KEY_FACES = {
   Backspace: { face: '⌫', label: 'Brisi zadnji znak', send: '\x7f' },
@@ -11,8 +11,9 @@ const KEY_FACES = {
 };
 
 // keys: the element of the key row; screen: the terminal's frame; terminal: its
-// cells; type(data): keys into the line input; running(): whether the program is on.
-export function createControls({ keys, screen, terminal, type, running, shown }) {
+// cells; type(data): keys into the line input; running(): whether the program is on;
+// language: the names of the keys.
+export function createControls({ keys, screen, terminal, type, running, shown, language }) {
   let question = null;
 
   function press(name) {
@@ -27,12 +28,12 @@ export function createControls({ keys, screen, terminal, type, running, shown })
 
   function showKeys(asked) {
     question = asked;
-    const buttons = (asked ? (QUESTIONS[asked] || QUESTIONS.line).keys : []).map((name) => {
+    const buttons = (asked ? keysOf(asked, language) : []).map((name) => {
       const button = document.createElement('button');
       button.type = 'button';
       const face = KEY_FACES[name];
       button.textContent = face ? face.face : name;
-      button.setAttribute('aria-label', face ? face.label : name);
+      button.setAttribute('aria-label', face ? language.t(face.label) : name);
       button.dataset.key = name;
       if (name === 'Enter' || name === 'Backspace' || name === 'Keyboard') {
         button.className = 'wide';

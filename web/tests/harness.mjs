@@ -45,9 +45,11 @@ export function removeProfile(profile) {
 }
 
 // Chromium with no network of its own, in the given profile folder (kept between
-// launches, so that a second launch is a browser restart).
+// launches, so that a second launch is a browser restart). In Croatian unless the extra
+// arguments name other languages (--accept-lang=en-US,en): the page takes the browser's.
 export function launch(profile, extraArgs = []) {
-  const args = [...extraArgs, '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  const language = extraArgs.some((arg) => arg.startsWith('--accept-lang=')) ? [] : ['--accept-lang=hr'];
+  const args = [...language, ...extraArgs, '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-features=Translate,MediaRouter,OptimizationHints', '--window-size=1100,800'];
   if (process.getuid && process.getuid() === 0) {
