@@ -112,9 +112,12 @@ switcher.replaceChildren(...language.languages.map((code) => {
   button.textContent = language.nameOf(code);
   return button;
 }));
+// Like the key row's, its buttons leave the typing on the terminal.
+switcher.addEventListener('pointerdown', (event) => event.preventDefault());
 switcher.addEventListener('click', (event) => {
   const button = event.target.closest('button');
   if (!button || !language.choose(button.dataset.language)) return;
+  if (running() && !touch) terminal.focus();
   showTexts();
   if (asked !== null && input.reading) {
     terminal.input?.setAttribute('aria-label', labelOf(asked, terminal, language));

@@ -77,9 +77,9 @@ export function sharedBrowser() {
   return shared;
 }
 
-// The game's page with the test clock at the time given, recording what it shows;
-// returns once the program waits for its first line.
-export async function openGame(browser, url, { clock = '10:00:07', record = true, page = null } = {}) {
+// The game's page with the test clock at the time given, recording what it shows, in
+// the language of ?lang= when given; returns once the program waits for its first line.
+export async function openGame(browser, url, { clock = '10:00:07', record = true, page = null, lang = null } = {}) {
   page = page || await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -87,6 +87,7 @@ export async function openGame(browser, url, { clock = '10:00:07', record = true
   const query = new URLSearchParams();
   if (clock) query.set('clock', clock);
   if (record) query.set('record', '');
+  if (lang) query.set('lang', lang);
   await page.goto(`${url}?${query}`.replace(/=(&|$)/g, '$1'));
   await until(page, () => window.dukalo && window.dukalo.writes > 0);
   await idle(page);
@@ -165,9 +166,9 @@ export function probe(page, field) {
 
 // The native game in a folder of its own with the same clock, given the same lines,
 // each typed when it asks; its screen bytes with the echo, as a terminal gets them.
-export function runNative(lines, { clock = '10:00:07', folder = null } = {}) {
+export function runNative(lines, { clock = '10:00:07', folder = null, args = [] } = {}) {
   const cwd = folder || mkdtempSync(join(tmpdir(), 'dukalo-native-'));
-  const result = spawnSync(BINARY, [], {
+  const result = spawnSync(BINARY, args, {
     cwd,
     input: lines.map((line) => line + '\n').join(''),
     env: { TERM: 'xterm', LANG: 'C.UTF-8', TZ: 'UTC0', DUKALO_40COL: '1', DUKALO_TEST_CLOCK: clock,
@@ -242,7 +243,8 @@ export function choosePick(board, column, depth = 7) {
 }
 
 // Plays the game on the page from the name prompt to the end of the program: each
-// pick by choosePick, "n" to the replay question, Enter at the high scores. Returns
+// pick by choosePick, "n" to the replay question, Enter at the high scores (in
+// Croatian or English). Returns
 // the lines typed, the boards seen, and the last screen.
 export async function playToEnd(page, { depth = 7 } = {}) {
   const lines = [];
@@ -256,9 +258,9 @@ export async function playToEnd(page, { depth = 7 } = {}) {
     }
     const shown = await screen(page);
     const text = shown.rows.join('\n');
-    if (text.includes('Jos jednom (d/n)')) {
+    if (text.includes('Jos jednom (d/n)') || text.includes('Again (y/n)')) {
       await type('n');
-    } else if (text.includes('Pritisni ENTER')) {
+    } else if (text.includes('Pritisni ENTER') || text.includes('Press ENTER')) {
       await type('');
     } else {
       const { board, highlighted } = readBoard(shown);
