@@ -69,7 +69,7 @@ void abandon(RecordFile& file) {
 
 void unlock(RecordFile& file) {
     if (file.locked) {
-        system_share_unlock(file.store, file.name);
+        system_share_unlock(file.share, file.name);
         file.locked = false;
     }
 }
@@ -104,7 +104,7 @@ int32_t open_named(RecordFile& file) {
     system_share_refresh(file.name);
     const bool lock_first = system_share_lock_before_open();
     for (int32_t round = 0;; ++round) {
-        file.locked = lock_first && system_share_lock(file.store, file.name);
+        file.locked = lock_first && system_share_lock(file.share, file.store, file.name);
         const int32_t status = open_with_fallback(file);
         if (status != 0) {
             unlock(file);
@@ -113,7 +113,7 @@ int32_t open_named(RecordFile& file) {
         if (!file.can_write) {
             unlock(file);
         } else if (!lock_first) {
-            file.locked = system_share_lock(file.store, file.name);
+            file.locked = system_share_lock(file.share, file.store, file.name);
             // The one we hold may be the old contents, which another process's rewrite
             // put a new file in place of while we waited.
             if (file.locked && round < REOPEN_LIMIT && !system_names_this_file(file.store, file.name)) {
@@ -191,9 +191,9 @@ int32_t copy_prefix(RecordFile& file) {
 }
 
 // A rewrite of the open file. New contents replace it where they lose nothing of it:
-// the file is the target that the name leads to, has no other names, the system's
-// rename replaces in one step, the directory takes a new file and the new one can
-// keep the old one's owner or group and mode. Otherwise the rewrite goes over the old
+// the file is the target that the name leads to, has no other names, the directory
+// takes a new file and the new one can keep the old one's owner or group and mode
+// (every store's replace takes the name in one step). Otherwise the rewrite goes over the old
 // bytes under the same lock: never worse than a plain rewrite, and as good as one write.
 int32_t begin_replacement(RecordFile& file) {
     file.rewrite = Rewrite::IN_PLACE;
@@ -212,8 +212,7 @@ int32_t begin_replacement(RecordFile& file) {
         return 0;
     }
     int32_t names = 1;
-    if (system_name_count(file.store, names) != 0 || names > 1 || !system_replace_is_atomic() ||
-        !system_make_like(file.store)) {
+    if (system_name_count(file.store, names) != 0 || names > 1 || !system_make_like(file.store)) {
         system_drop_temporary(file.store, file.temporary);
         return 0;
     }
@@ -293,13 +292,13 @@ int32_t finish_rewrite(RecordFile& file, bool& placed) {
         return status != 0 ? status : system_share_publish(file.name);
     }
     // A first creation: the new file may take the name only if no file has it by then.
-    const bool locked = system_share_lock(file.store, file.name);
+    const bool locked = system_share_lock(file.share, file.store, file.name);
     status = system_place_new(file.store, file.temporary, file.target, placed);
     if (status == 0 && placed) {
         status = system_share_publish(file.name);
     }
     if (locked) {
-        system_share_unlock(file.store, file.name);
+        system_share_unlock(file.share, file.name);
     }
     if (status == 0 && !placed) {
         system_drop_temporary(file.store, file.temporary);

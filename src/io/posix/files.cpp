@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "io/posix/store.hpp"
-#include "io/record_file.hpp"
 #include "io/system.hpp"
 
 namespace {
@@ -352,8 +351,6 @@ int32_t system_name_count(StoreState& store, int32_t& count) {
     count = static_cast<int32_t>(status.st_nlink);
     return 0;
 }
-
-bool system_replace_is_atomic() { return true; }
 
 // The new file gets the old one's owner and group, or at least its group (the player
 // then owns it, and whoever shares the table through its group can still write it),
