@@ -78,6 +78,10 @@ Options options_for(const TempDir& dir, const Language& language) {
     Options options;
     options.cwd = dir.path();
     options.env = {{"LD_PRELOAD", DUKALO_CLOCK_HOOK}, {"DUKALO_TEST_CLOCK", "10:00:07"}};
+    if (DUKALO_SANITIZED) {
+        // The hook comes before the sanitizers' runtime, which it leaves alone.
+        options.env.emplace_back("ASAN_OPTIONS", "verify_asan_link_order=0");
+    }
     options.env.insert(options.env.end(), language.env.begin(), language.env.end());
     options.args = language.args;
     return options;
