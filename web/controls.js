@@ -8,7 +8,18 @@ const KEY_FACES = {
   Enter: { face: 'Enter', label: 'Enter', send: '\r' },
   Keyboard: { face: '⌨', label: 'Tipkovnica', send: null },
   '-': { face: '−', label: 'minus', send: '-' },
+  // What "i" does where the program takes it: the way out, once Enter confirms it. The
+  // language's own key (q in English) stands in for the face, the label and the key sent.
+  Leave: { face: 'i', label: 'Izlaz (i)', send: 'i' },
 };
+
+// A key's face, label and what it sends, in the language in use.
+function faceOf(name, language) {
+  const face = KEY_FACES[name];
+  if (name !== 'Leave') return face;
+  const key = language.t('i', 'leave key');
+  return { face: key, label: language.t(face.label), send: key };
+}
 
 // keys: the element of the key row; screen: the terminal's frame; terminal: its
 // cells; type(data): keys into the line input; running(): whether the program is on;
@@ -17,7 +28,7 @@ export function createControls({ keys, screen, terminal, type, running, shown, l
   let question = null;
 
   function press(name) {
-    const face = KEY_FACES[name];
+    const face = faceOf(name, language);
     if (face && face.send === null) {
       // From the tap: the phone raises its keyboard for this focus.
       terminal.focus();
@@ -31,12 +42,14 @@ export function createControls({ keys, screen, terminal, type, running, shown, l
     const buttons = (asked ? keysOf(asked, language) : []).map((name) => {
       const button = document.createElement('button');
       button.type = 'button';
-      const face = KEY_FACES[name];
+      const face = faceOf(name, language);
       button.textContent = face ? face.face : name;
       button.setAttribute('aria-label', face ? language.t(face.label) : name);
       button.dataset.key = name;
       if (name === 'Enter' || name === 'Backspace' || name === 'Keyboard') {
         button.className = 'wide';
+      } else if (name === 'Leave') {
+        button.className = 'leave';
       }
       return button;
     });
@@ -58,20 +71,26 @@ export function createControls({ keys, screen, terminal, type, running, shown, l
   screen.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'touch') event.preventDefault();
   });
+  // Each number's cell is its 3 columns with half the gap column on either side, and
+  // its row with half the gap row above and below: a tap anywhere in it takes it.
   screen.addEventListener('click', (event) => {
     if (question !== 'move' || !running()) return;
-    const cell = terminal.cellAt(event.clientX, event.clientY);
-    if (cell === null) return;
-    // The board's rows stand between its two rules; its cells are 3 columns and a gap.
+    const point = terminal.pointAt(event.clientX, event.clientY);
+    if (point === null) return;
     const rule = (y) => /^═ ═ ═/.test(terminal.rowText(y));
-    let above = cell.y - 1;
-    while (above >= 0 && !rule(above)) --above;
-    let below = cell.y + 1;
-    while (below < 25 && !rule(below)) ++below;
-    if (rule(cell.y) || above < 0 || below >= 25) return;
-    const first = cell.x - (cell.x % 4);
-    const number = terminal.rowText(cell.y).slice(first, first + 3).trim();
-    if (/^-?\d$/.test(number) && terminal.highlighted(first + 1, cell.y)) {
+    let top = 0;
+    while (top < 25 && !rule(top)) ++top;
+    let bottom = top + 1;
+    while (bottom < 25 && !rule(bottom)) ++bottom;
+    if (bottom >= 25) return;
+    // The numbers' rows are every other row from the one under the top rule.
+    const k = Math.floor((point.y - (top + 1) + 0.5) / 2);
+    const y = top + 1 + 2 * k;
+    if (k < 0 || y >= bottom) return;
+    const first = 4 * Math.floor((point.x + 0.5) / 4);
+    if (first < 0 || first + 3 > 40) return;
+    const number = terminal.rowText(y).slice(first, first + 3).trim();
+    if (/^-?\d$/.test(number) && terminal.highlighted(first + 1, y)) {
       question = null;
       type(`${number}\r`);
     }

@@ -11,9 +11,9 @@ const PAUSE = `${ESC}[0m   Pritisni ENTER ...${ESC}[8m${ESC}[1A`;
 const MENU = '  Izaberi velicinu polja:';
 
 export const QUESTIONS = {
-  move: { label: 'Tvoj potez: upisi broj iz oznacenog stupca i Enter', keys: [...'1234567890-', 'Backspace', 'Enter'] },
+  move: { label: 'Tvoj potez: upisi broj iz oznacenog stupca i Enter; i za izlaz', keys: [...'1234567890-', 'Backspace', 'Enter', 'Leave'] },
   name: { label: 'Upisi svoje ime i Enter', keys: ['Keyboard', 'Backspace', 'Enter'] },
-  size: { label: 'Izaberi velicinu polja: a, b, c ili d; i za izlaz', keys: [...'abcd', 'leave', 'Enter'] },
+  size: { label: 'Izaberi velicinu polja: a, b, c ili d; i za izlaz', keys: [...'abcd', 'Leave', 'Enter'] },
   replay: { label: 'Jos jednom? d ili n, i Enter', keys: ['another', 'n', 'Enter'] },
   pause: { label: 'Pritisni Enter', keys: ['Enter'] },
   line: { label: 'Upisi redak i Enter', keys: ['Keyboard', 'Backspace', 'Enter'] },

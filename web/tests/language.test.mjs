@@ -123,7 +123,7 @@ describe('the page in English', () => {
     const page = await site.browser.newPage();
     await page.emulate(KnownDevices['iPhone 13']);
     await h.openGame(site.browser, site.url, { page, lang: 'en' });
-    const keys = () => page.$$eval('#keys button', (buttons) => buttons.map((b) => b.dataset.key));
+    const keys = () => page.$$eval('#keys button', (buttons) => buttons.map((b) => b.textContent));
     const tap = async (key) => {
       const button = await page.$(`#keys button[data-key="${key}"]`);
       assert.ok(button, `the key ${key} is offered at ${await h.probe(page, 'asked')}`);

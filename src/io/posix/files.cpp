@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/path.hpp"
 #include "io/posix/store.hpp"
 #include "io/system.hpp"
 
@@ -61,12 +62,12 @@ int fd_of(PosixFile& file, StoreHandle which) { return which == StoreHandle::OPE
 
 // The directory part of a path, "." when it has none.
 void directory_of(const char* path, char* directory) {
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
+    const int32_t base = base_name_offset(path);
+    if (base == 0) {
         std::strcpy(directory, ".");
         return;
     }
-    const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+    const size_t length = base == 1 ? 1 : static_cast<size_t>(base - 1);
     std::memcpy(directory, path, length);
     directory[length] = '\0';
 }
