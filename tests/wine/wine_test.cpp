@@ -189,7 +189,7 @@ TEST(WindowsProgram, PipedRunsGiveTheLinuxProgramsBytes) {
         {"driver file naming the driver", "\ni\n", no_terminal, "FILES=20\r\nDEVICE=C:\\DOS\\ANSI.SYS\r\n"},
         {"English: title, menu, leave by q", "\nq\n",
          with(terminal, {{"LC_MESSAGES", ENV_UNSET}, {"LANG", "en_US.UTF-8"}}), ""},
-        {"English by LANGUAGE: refused answers, leave by Q", "\nx\nd\nQ\n",
+        {"English by LANGUAGE: refused answers, leave by Q", "\nx\ne\nQ\n",
          with(terminal, {{"LANGUAGE", "en"}, {"LANG", "hr_HR.UTF-8"}}), ""},
         {"English refusal without the driver", "\ni\n", with(no_terminal, {{"LC_ALL", "en_GB.UTF-8"}}), ""},
         {"Croatian in the C locale, LANGUAGE ignored", "\ni\n", with(terminal, {{"LANGUAGE", "en"}, {"LANG", "C"}}),
