@@ -7,6 +7,7 @@ import { createControls } from './controls.js';
 import { createLineInput } from './line-input.js';
 import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
+import { createLanguage } from './language.js';
 import { askedOn, labelOf } from './questions.js';
 import { createReader } from './reader.js';
 import { createStorage } from './storage.js';
@@ -20,9 +21,27 @@ const notes = document.getElementById('notes');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 const DESKTOP_SMALLEST_FONT = 18;
 
+const language = createLanguage({ asked: parameters.get('lang'), browserLanguages: navigator.languages });
+// The page's own texts, in the language in use: the remark, the end, the elements.
+let noted = ['', {}];
+let endedWith = null;
+function showTexts() {
+  const { t } = language;
+  document.documentElement.lang = language.code;
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
+  for (const element of document.querySelectorAll('[data-label]')) element.setAttribute('aria-label', t(element.dataset.label));
+  document.querySelector('meta[name="description"]').content = t(document.querySelector('meta[name="description"]').dataset.text);
+  notes.textContent = noted[0] ? t(noted[0], 'page', noted[1]) : '';
+  if (endedWith) status.textContent = t(...endedWith);
+  for (const button of document.querySelectorAll('#languages button')) {
+    button.setAttribute('aria-pressed', String(button.dataset.language === language.code));
+  }
+}
+
 // A lasting remark of the page under the screen.
-function note(text) {
-  notes.textContent = text;
+function note(text, values = {}) {
+  noted = [text, values];
+  notes.textContent = text ? language.t(text, 'page', values) : '';
 }
 
 let clock = makeClock(parameters.get('clock'));
@@ -54,8 +73,8 @@ const input = createLineInput({
     // Once the screen is drawn: what it asks, for the input's label and the keys.
     terminal.term.write('', () => {
       if (!input.reading) return;
-      asked = askedOn(terminal);
-      terminal.input?.setAttribute('aria-label', labelOf(asked, terminal));
+      asked = askedOn(terminal, language);
+      terminal.input?.setAttribute('aria-label', labelOf(asked, terminal, language));
       controls.showKeys(asked);
       probe.settled();
     });
@@ -81,20 +100,48 @@ const controls = createControls({
   type: (data) => input.type(data),
   running,
   shown: touch || parameters.has('keys'),
+  language,
 });
+
+// The switch: each language under its own name. The program takes the new one at its
+// next screen; the page's texts and the question's label and keys change at once.
+const switcher = document.getElementById('languages');
+switcher.replaceChildren(...language.languages.map((code) => {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.lang = code;
+  button.dataset.language = code;
+  button.textContent = language.nameOf(code);
+  return button;
+}));
+// Like the key row's, its buttons leave the typing on the terminal.
+switcher.addEventListener('pointerdown', (event) => event.preventDefault());
+switcher.addEventListener('click', (event) => {
+  const button = event.target.closest('button');
+  if (!button || !language.choose(button.dataset.language)) return;
+  if (running() && !touch) terminal.focus();
+  showTexts();
+  if (asked !== null && input.reading) {
+    terminal.input?.setAttribute('aria-label', labelOf(asked, terminal, language));
+    controls.showKeys(asked);
+  }
+});
+showTexts();
 terminal.onData((data) => {
   if (running()) input.type(data);
 });
 
-function ended(exitStatus, message) {
+// message and values: the page's message of the end.
+function ended(exitStatus, message, values = {}) {
   if (endStatus !== null) {
     return;
   }
+  endedWith = [message, 'page', values];
   endStatus = exitStatus;
   asked = null;
   input.clear();
   storage.releaseAll();
-  status.textContent = message;
+  status.textContent = language.t(message, 'page', values);
   document.body.classList.add('ended');
   controls.showKeys(null);
   restartButton.hidden = false;
@@ -103,6 +150,10 @@ function ended(exitStatus, message) {
 }
 
 const host = {
+  // The language of the program's texts, read at each text it shows.
+  language() {
+    return language.code;
+  },
   write(bytes) {
     const shown = probe.wrote(bytes);
     terminal.write(bytes, () => {
@@ -150,6 +201,7 @@ async function start() {
   document.body.classList.remove('ended');
   restartButton.hidden = true;
   status.textContent = '';
+  endedWith = null;
   input.clear();
   terminal.reset();
   reader.reset();
@@ -158,7 +210,7 @@ async function start() {
   try {
     compiled = compiled || await compile();
   } catch (error) {
-    ended(134, `Program se nije mogao ucitati: ${error}`);
+    ended(134, 'Program se nije mogao ucitati: {error}', { error });
     return;
   }
   createDukalo({
@@ -171,18 +223,20 @@ async function start() {
     preRun: [(module) => {
       // A terminal that interprets escape sequences, UTF-8, and the double-width marks.
       module.ENV.TERM = 'xterm';
-      module.ENV.LANG = 'C.UTF-8';
+      // No locale: the page's own choice (host.language) is the program's language.
+      module.ENV.LANG = undefined;
       module.ENV.DUKALO_40COL = '1';
     }],
     onExit(exitStatus) {
-      ended(exitStatus, exitStatus === 0 ? 'Kraj igre.' : `Program je zavrsio s greskom (izlazni status ${exitStatus}).`);
+      ended(exitStatus, exitStatus === 0 ? 'Kraj igre.' : 'Program je zavrsio s greskom (izlazni status {status}).',
+        { status: exitStatus });
     },
     onAbort(what) {
-      ended(134, `Program se srusio: ${what}`);
+      ended(134, 'Program se srusio: {error}', { error: what });
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-  }).catch((error) => ended(134, `Program se nije mogao pokrenuti: ${error}`));
+  }).catch((error) => ended(134, 'Program se nije mogao pokrenuti: {error}', { error }));
 }
 
 restartButton.addEventListener('click', () => {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "build_options.hpp"
+#include "io/language.hpp"
 
 namespace {
 
@@ -14,7 +15,8 @@ constexpr char USAGE[] =
     "Dukalo i Ventir, a number game against the computer for an 80 x 25 terminal.\n"
     "With no argument the game starts; dukalo(6) tells how to play.\n"
     "  --help     print this help and exit\n"
-    "  --version  print the version and the licence and exit\n";
+    "  --version  print the version and the licence and exit\n"
+    "  --language=LANG  first of all: the screens in LANG, en (English) or hr (Croatian)\n";
 
 constexpr char LICENCE[] = "Licence: Expat (MIT). This program comes with no warranty.\n";
 
@@ -31,6 +33,15 @@ constexpr char LICENCE[] = "Licence: Expat (MIT). This program comes with no war
 }  // namespace
 
 void take_command_line(int argc, const char* const* argv) {
+    constexpr char LANGUAGE_OPTION[] = "--language=";
+    if (argc >= 2 && std::strncmp(argv[1], LANGUAGE_OPTION, sizeof LANGUAGE_OPTION - 1) == 0) {
+        const char* code = argv[1] + sizeof LANGUAGE_OPTION - 1;
+        if (!choose_language(Text(code, static_cast<int32_t>(std::strlen(code))))) {
+            print_and_exit(stderr, {USAGE}, 2);
+        }
+        --argc;
+        ++argv;
+    }
     if (argc <= 1) {
         return;
     }

@@ -8,6 +8,7 @@
 #include "io/clock.hpp"
 #include "io/console.hpp"
 #include "io/cp437.hpp"
+#include "io/language.hpp"
 #include "io/record.hpp"
 #include "io/terminal.hpp"
 #include "scores/high_scores.hpp"
@@ -31,6 +32,9 @@ int32_t computer_points = 0;
 int32_t deal_seed = 0;
 int32_t end_seconds = 0;
 int32_t shown_value = 0;
+
+// The context of the key that asks for another game (d, and a catalogue's own).
+constexpr Text ANOTHER_GAME_KEY = "another game key";
 
 constexpr Field<8> DEFAULT_NAME = padded<8>("TI");
 constexpr Field<8> BLANK_NAME = padded<8>("");
@@ -79,7 +83,7 @@ bool choose_board_size() {
                 return true;
             }
         }
-        if (text_equal(menu_answer, "i") || text_equal(menu_answer, "I")) {
+        if (is_key(menu_answer, LEAVE_KEY, "i")) {
             return false;
         }
     }
@@ -87,8 +91,8 @@ bool choose_board_size() {
 
 void ask_player_name() {
     write_list({ESC "[2J"});
-    write_record(
-        {" ", ESC "[32mVase cijenjeno ime, molim: " ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
+    write_record({" ", ESC "[32m", translated("Vase cijenjeno ime, molim: "),
+                  ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
     read_field(8, player_name);
     // The name goes into the table's rows and onto every later screen: no byte of it
     // may end a record or drive the console.
@@ -155,10 +159,10 @@ bool play_game() {
 bool finish_game() {
     end_seconds = time_of_day().seconds;
     show_game_over(player_name, end_seconds, computer_points, player_points);
-    write_record({" ", ESC "[24;20HJos jednom (d/n) ?", NO_ADVANCE});
+    write_record({" ", ESC "[24;20H", translated("Jos jednom (d/n) ?"), NO_ADVANCE});
     read_field(1, menu_answer);
     update_high_scores(player_points, board_size, player_name, computer_points);
-    return text_equal(menu_answer, "D") || text_equal(menu_answer, "d");
+    return is_key(menu_answer, ANOTHER_GAME_KEY, "d");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "screens/move_entry.hpp"
 
 #include "io/clock.hpp"
+#include "io/language.hpp"
 #include "io/record.hpp"
 #include "io/terminal.hpp"
 
@@ -20,7 +21,8 @@ void enter_move(int32_t& entry) {
         read_field(2, move_field);
         const char c1 = move_field.bytes[0];
         const char c2 = move_field.bytes[1];
-        if (c1 == 'i' || c1 == 'I') {
+        // Only the first character counts, as for the digits.
+        if (is_key(Text(move_field.bytes, 1), LEAVE_KEY, "i")) {
             entry = QUIT_ENTRY;
             return;
         }
@@ -37,7 +39,8 @@ void enter_move(int32_t& entry) {
 }
 
 void announce_pick(const int32_t& shown_value) {
-    write_record({" ", ESC "[1;31m" ESC "[22;16HBiram:", iw(3, shown_value)});
+    static constexpr Field<6> PICK = padded<6>("Biram:");
+    write_record({" ", ESC "[1;31m" ESC "[22;16H", translated(PICK), iw(3, shown_value)});
     wait_seconds(2);
     write_record({" ", ESC "[0;37m" ESC "[22;16H         "});
 }

@@ -230,6 +230,20 @@ TEST_F(DriverCheck, ProgramRefusesWithoutConfigurationFile) {
     EXPECT_FALSE(session.screen().contains("Pritisni ENTER"));
 }
 
+// In English the refusal is English, and still plain text.
+TEST_F(DriverCheck, ProgramRefusesInEnglish) {
+    put_file(dir.path() + "/" + CONFIG_NAME, "FILES=30\r\n");
+    Options options = without_term(dir.path());
+    options.args = {"--language=en"};
+    Session session(DUKALO_BINARY, options);
+    EXPECT_EQ(session.wait_exit(), 0);
+    EXPECT_TRUE(session.screen().contains("CANNOT START THE GAME - THE DRIVER \"ANSI.SYS\" IS NOT INSTALLED!!!!"))
+        << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains("Then restart the computer and start the game again !"));
+    EXPECT_FALSE(session.screen().contains("NE MOGU"));
+    EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+}
+
 // A terminal that TERM does not name is believed to interpret no escape sequence:
 // the refusal is plain text to its last byte, whatever the way to it.
 TEST_F(DriverCheck, ProgramRefusalIsPlainText) {

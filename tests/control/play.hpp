@@ -24,6 +24,8 @@ public:
     explicit Play(const Options& options, const std::string& binary = DUKALO_BINARY) : session_(binary, options) {}
 
     Session& session() { return session_; }
+    // The replay question's text, which ends the game in play_to_end (another language's).
+    void set_replay_prompt(const std::string& prompt) { replay_prompt_ = prompt; }
     const Screen& screen() const { return session_.screen(); }
 
     // True once the output ends with the tail, written after the last wait.
@@ -100,9 +102,9 @@ public:
         }
         for (;;) {
             const bool at_move = session_.wait_for(
-                [&](const Screen&) { return ends_with(MOVE_PROMPT) || ends_with(REPLAY_PROMPT); }, 20000);
+                [&](const Screen&) { return ends_with(MOVE_PROMPT) || ends_with(replay_prompt_); }, 20000);
             EXPECT_TRUE(at_move) << session_.screen().dump();
-            if (!at_move || ends_with(REPLAY_PROMPT)) {
+            if (!at_move || ends_with(replay_prompt_)) {
                 seen_ = session_.output().size();
                 return picks;
             }
@@ -127,4 +129,5 @@ public:
 private:
     Session session_;
     size_t seen_ = 0;
+    std::string replay_prompt_ = REPLAY_PROMPT;
 };

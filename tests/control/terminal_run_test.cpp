@@ -347,19 +347,28 @@ TEST(TerminalRun, SmallWindowWaitsForAResizeOrEnter) {
     }
 }
 
-// The notice takes as many rows as the window needs, broken between words only.
+// The notice takes as many rows as the window needs, broken between words only, in
+// English as in Croatian.
 TEST(TerminalRun, SmallWindowNoticeBreaksBetweenWords) {
     const struct {
         int rows;
         int cols;
-    } windows[] = {{20, 60}, {24, 33}, {25, 79}, {10, 120}};
+        bool english;
+    } windows[] = {{20, 60, false}, {24, 33, false}, {25, 79, false}, {10, 120, false}, {24, 33, true}, {20, 60, true}};
     for (const auto& window : windows) {
         const std::string size = std::to_string(window.cols) + " x " + std::to_string(window.rows);
-        SCOPED_TRACE(size);
+        SCOPED_TRACE(size + (window.english ? " in English" : ""));
         const std::string notice =
-            "Prozor ima " + size + " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.";
+            window.english
+                ? "The window has " + size +
+                      " characters and the game needs 80 x 25: enlarge the window or press ENTER."
+                : "Prozor ima " + size + " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.";
         TempDir dir;
-        Play play(window_of(dir, window.rows, window.cols));
+        Options options = window_of(dir, window.rows, window.cols);
+        if (window.english) {
+            options.env.emplace_back("LANG", "en_US.UTF-8");
+        }
+        Play play(options);
         Session& session = play.session();
         ASSERT_TRUE(session.wait_for_text("ENTER.")) << session.screen().dump();
         std::string shown;

@@ -137,6 +137,11 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
          {"XTERM_VERSION", "KONSOLE_VERSION", "WT_SESSION", "TERM_PROGRAM", "TMUX", "STY", "DUKALO_40COL"}) {
         set_var(env, name, ENV_UNSET);
     }
+    // The language is the program's own unless a test chooses one; LANG stays for the
+    // character set (and is Croatian, C or unset where the tests run).
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
+        set_var(env, name, ENV_UNSET);
+    }
     if (!options.faketime.empty()) {
         std::string lib = faketime_library();
         if (lib.empty()) throw std::runtime_error("libfaketime.so.1 not found (install the faketime package)");
