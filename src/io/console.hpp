@@ -40,6 +40,11 @@ void console_run_command(const char* line, int32_t length);
 // attributes, nothing concealed, the whole screen scrolling. Safe in a signal handler.
 Text console_leaving_text();
 
+// Bytes to the standard output or the error output as they are, with no console
+// started: for the answers of options. True when written whole.
+bool output_bytes(const char* bytes, int32_t length);
+void error_bytes(const char* bytes, int32_t length);
+
 // Leaves the console usable and ends the program.
 [[noreturn]] void console_exit(int status);
 // The error report: a line break, "run-time error Fnnnn: STATEMENT(name)", "- message"; status 1.

@@ -523,6 +523,30 @@ int32_t read_record(RecordFile& file, ReadLayout layout, ReadReturns returns) {
     return 0;
 }
 
+int32_t read_file_bytes(RecordFile& file, char* bytes, int32_t capacity) {
+    if (!file.is_open) {
+        return -STATUS_SYSTEM_ERROR;
+    }
+    if (file.writing) {
+        end_writing(file, FileStatement::READ);
+    }
+    if (!file.can_read || (!file.data_end_known && !find_data_end(file))) {
+        return -STATUS_SYSTEM_ERROR;
+    }
+    int32_t length = 0;
+    while (length < capacity && file.position < file.data_end) {
+        const int32_t byte = next_byte(file);
+        if (byte == -1) {
+            return -STATUS_SYSTEM_ERROR;
+        }
+        if (byte == -2) {
+            break;
+        }
+        bytes[length++] = static_cast<char>(byte);
+    }
+    return length;
+}
+
 void write_file_record(RecordFile& file, Layout layout) {
     if (!file.is_open) {
         report_file_error(STATUS_WRITE_REFUSED, FileStatement::WRITE, file_name(file));

@@ -56,6 +56,9 @@ void system_keyboard_line_mode();
 void system_run_command(const char* interpreter, const char* line);
 // Bytes to the error output, written whole.
 void system_error_write(const char* bytes, int32_t length);
+// Bytes to the standard output as they are (no line-end translation), written whole:
+// 0, or the system's error number. For the answers of options, with no console started.
+int system_output_write(const char* bytes, int32_t length);
 [[noreturn]] void system_exit(int status);
 
 // ---- Clock ----

@@ -357,4 +357,6 @@ void system_run_command(const char* interpreter, const char* line) {
 
 void system_error_write(const char* bytes, int32_t length) { (void)write_fully(2, bytes, length); }
 
+int system_output_write(const char* bytes, int32_t length) { return write_fully(1, bytes, length); }
+
 void system_exit(int status) { std::exit(status); }

@@ -354,6 +354,10 @@ void system_error_write(const char* bytes, int32_t length) {
     (void)write_bytes(GetStdHandle(STD_ERROR_HANDLE), bytes, length);
 }
 
+int system_output_write(const char* bytes, int32_t length) {
+    return write_bytes(GetStdHandle(STD_OUTPUT_HANDLE), bytes, length);
+}
+
 void system_exit(int status) {
     restore_modes();
     ExitProcess(static_cast<UINT>(status));
