@@ -178,10 +178,10 @@ int32_t verdict_line(const RecordingCheck& check, int32_t rank, char* bytes, int
         put(out, " computer=");
         put_number(out, verdict.computer_points);
         put(out, " winner=");
-        put(out, verdict.ending == GameEnding::LEFT                         ? "none"
-                 : verdict.player_points > verdict.computer_points       ? "player"
-                 : verdict.player_points < verdict.computer_points       ? "computer"
-                                                                          : "tie");
+        put(out, verdict.ending == GameEnding::LEFT                ? "none"
+                 : verdict.player_points > verdict.computer_points ? "player"
+                 : verdict.player_points < verdict.computer_points ? "computer"
+                                                                   : "tie");
         put(out, " picks=");
         put_number(out, verdict.player_picks);
         put(out, " end=");

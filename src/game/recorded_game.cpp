@@ -121,8 +121,7 @@ int32_t hex_digit(const char c) {
 }
 
 // A quoted text into out; the reason on failure.
-bool unquote(const char* text, int32_t length, char* out, int32_t capacity, int32_t& out_length,
-             const char*& reason) {
+bool unquote(const char* text, int32_t length, char* out, int32_t capacity, int32_t& out_length, const char*& reason) {
     reason = "a text is not quoted";
     if (length < 2 || text[0] != '"' || text[length - 1] != '"') {
         return false;
@@ -168,8 +167,8 @@ bool version_byte(const char c) {
 enum class Expect : uint8_t { SIZE, SEED, NAME, LINE_OR_END };
 
 // One line of a game; false with the refusal filled.
-bool take_game_line(const char* bytes, const Line& line, int32_t number, Expect& expect, RecordedGame& game,
-                    bool& done, Refusal& refusal) {
+bool take_game_line(const char* bytes, const Line& line, int32_t number, Expect& expect, RecordedGame& game, bool& done,
+                    Refusal& refusal) {
     const char* value = nullptr;
     int32_t length = 0;
     const char* reason = nullptr;

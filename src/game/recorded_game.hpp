@@ -7,11 +7,11 @@
 inline constexpr char RECORDING_HEADER[] = "dukalo recorded games 1";
 
 // The limits, stated in the format's document and refused when passed.
-inline constexpr int32_t RECORDING_LINE_LIMIT = 256;       // bytes of one line, its line end excluded
-inline constexpr int32_t RECORDING_GAME_LIMIT = 16384;     // bytes of one game, from "game" to its end
-inline constexpr int32_t RECORDED_LINES_LIMIT = 400;       // typed lines of one game
-inline constexpr int32_t TYPED_LINE_LIMIT = 60;            // bytes of one typed line, as the game read it
-inline constexpr int32_t PROGRAM_VERSION_LIMIT = 32;       // bytes of the program's version
+inline constexpr int32_t RECORDING_LINE_LIMIT = 256;        // bytes of one line, its line end excluded
+inline constexpr int32_t RECORDING_GAME_LIMIT = 16384;      // bytes of one game, from "game" to its end
+inline constexpr int32_t RECORDED_LINES_LIMIT = 400;        // typed lines of one game
+inline constexpr int32_t TYPED_LINE_LIMIT = 60;             // bytes of one typed line, as the game read it
+inline constexpr int32_t PROGRAM_VERSION_LIMIT = 32;        // bytes of the program's version
 inline constexpr int64_t RECORDING_FILE_LIMIT = 1LL << 30;  // bytes of a whole file
 inline constexpr int32_t RECORDED_NAME_BYTES = 8;
 

@@ -3,6 +3,7 @@
 // computer's rule, an ending, a tie, on each size), each with a name of another kind
 // and refused lines among its picks. Run once, its output checked in:
 //   ./build/dukalo_corpus_maker > tests/games/corpus.txt
+//   ./build/dukalo --verify tests/games/corpus.txt > tests/games/corpus.verified
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -68,12 +69,24 @@ Played play(int32_t n, int32_t seed, int32_t policy, int32_t refusals, int32_t l
         }
         size_t k = 0;
         switch (policy) {
-        case 0: k = 0; break;
-        case 1: k = numbers.size() - 1; break;
-        case 2: k = static_cast<size_t>(std::max_element(numbers.begin(), numbers.end()) - numbers.begin()); break;
-        case 3: k = static_cast<size_t>(std::min_element(numbers.begin(), numbers.end()) - numbers.begin()); break;
-        case 4: k = static_cast<size_t>(picks) % numbers.size(); break;
-        default: k = static_cast<size_t>(picks * 7 + seed) % numbers.size(); break;
+        case 0:
+            k = 0;
+            break;
+        case 1:
+            k = numbers.size() - 1;
+            break;
+        case 2:
+            k = static_cast<size_t>(std::max_element(numbers.begin(), numbers.end()) - numbers.begin());
+            break;
+        case 3:
+            k = static_cast<size_t>(std::min_element(numbers.begin(), numbers.end()) - numbers.begin());
+            break;
+        case 4:
+            k = static_cast<size_t>(picks) % numbers.size();
+            break;
+        default:
+            k = static_cast<size_t>(picks * 7 + seed) % numbers.size();
+            break;
         }
         const int32_t value = numbers[k];
         // A pick typed with something after its two bytes, now and then.
@@ -112,9 +125,20 @@ Played play(int32_t n, int32_t seed, int32_t policy, int32_t refusals, int32_t l
 // letters and box bytes, the control glyphs the table keeps, masked bytes ("?"),
 // quotes and backslashes.
 const char* const NAMES[] = {
-    "Ana",           "TI",          "ABCDEFGH", "\x8E\x99\x9A\x84\x94\x81", "\x01\x02\x03\x04\x05\x06\x0B\x0C",
-    "M?rko?",        "\"Q\" \\",    "a b  c",   "\xC9\xCD\xBB\xB3\xDB\xFF", "\x0E\x0F\x10\x11\x12\x13\x14\x15",
-    "\x16\x17\x18\x19\x1C\x1D\x1E\x1F", "~!@#$%^&", "\x80\xA0\xE1\xFE", "Ventir",
+    "Ana",
+    "TI",
+    "ABCDEFGH",
+    "\x8E\x99\x9A\x84\x94\x81",
+    "\x01\x02\x03\x04\x05\x06\x0B\x0C",
+    "M?rko?",
+    "\"Q\" \\",
+    "a b  c",
+    "\xC9\xCD\xBB\xB3\xDB\xFF",
+    "\x0E\x0F\x10\x11\x12\x13\x14\x15",
+    "\x16\x17\x18\x19\x1C\x1D\x1E\x1F",
+    "~!@#$%^&",
+    "\x80\xA0\xE1\xFE",
+    "Ventir",
 };
 
 void print_game(int32_t n, int32_t seed, const char* name, const Played& played, int32_t end_seconds) {
@@ -135,13 +159,19 @@ void print_game(int32_t n, int32_t seed, const char* name, const Played& played,
     game.end_seconds = end_seconds;
     static char text[RECORDING_GAME_LIMIT];
     const int32_t length = write_recorded_game(game, text, RECORDING_GAME_LIMIT);
-    std::fwrite(text, 1, static_cast<size_t>(length), stdout);
+    // As --record writes it: each line ended by CR LF.
+    for (int32_t k = 0; k < length; ++k) {
+        if (text[k] == '\n') {
+            std::fputc('\r', stdout);
+        }
+        std::fputc(text[k], stdout);
+    }
 }
 
 }  // namespace
 
 int main() {
-    std::printf("%s\n", RECORDING_HEADER);
+    std::printf("%s\r\n", RECORDING_HEADER);
     std::set<std::string> seen;
     int32_t kept = 0;
     for (int32_t n = 6; n <= 9; ++n) {
