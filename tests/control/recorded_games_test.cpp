@@ -243,3 +243,108 @@ TEST(RecordedGames, LiveGamesRecordTheCorpusAndReplayTheirBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string GAME_TEXT = "game 1.0.0\nsize 6\nseed 0\nname \"Ana\"\nline \"-4\"\nline \"i\"\nleft\n";
+
+TEST(RecordedGames, OptionsThatDoNotAgreeAreRefused) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"--deal"},
+        {"--deal", "6"},
+        {"--deal", "5:1"},
+        {"--deal", "10:1"},
+        {"--deal", "6:60"},
+        {"--deal", "6:1x"},
+        {"--deal", ":1"},
+        {"--deal", "6:"},
+        {"--deal", "6:1", "--deal", "6:2"},
+        {"--record", ""},
+        {"--record", "a", "--record", "b"},
+        {"--speed", "2"},
+        {"--replay", "f", "--speed", "0"},
+        {"--replay", "f", "--speed", "1001"},
+        {"--replay", "f", "--record", "g"},
+        {"--replay", "f", "--deal", "6:1"},
+        {"--verify", "f", "--deal", "6:1"},
+        {"--verify", "f", "--replay", "g"},
+        {"--verify"},
+        {"--record", "f", "--help"},
+    };
+    const Finished help = run_to_end({DUKALO_BINARY, "--help"});
+    for (const std::vector<std::string>& args : refused) {
+        std::vector<std::string> argv = {DUKALO_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Finished run = run_to_end(argv);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, help.out);
+    }
+}
+
+// --verify's status: 0 every game legal, 1 one is not (its line says why), 2 not a file
+// of recorded games (standard error says where), the lines of the games before it kept.
+TEST(RecordedGames, VerifyStatusSaysWhatTheFileIs) {
+    TempDir dir;
+    const std::string header = std::string(RECORDING_HEADER) + "\n";
+    struct Case {
+        std::string text;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::string legal_line =
+        "game=1 size=6 seed=0 name=\"Ana\" player=-4 computer=8 winner=none picks=1 "
+        "end=left rank=-\n";
+    const std::vector<Case> cases = {
+        {header + GAME_TEXT + GAME_TEXT, 0, legal_line + "game=2" + legal_line.substr(6), ""},
+        {header, 0, "", ""},
+        {header + GAME_TEXT + "game 1\nsize 6\nseed 0\nname \"Bo\"\nline \"-4\"\nend 3\n", 1,
+         legal_line + "game=2 size=6 seed=0 name=\"Bo\" illegal line=14 why=\"the game is not over: the player is to "
+                      "pick\"\n",
+         ""},
+        {header + GAME_TEXT + "size 6\n", 2, legal_line, "dukalo: games.txt:9: expected \"game VERSION\"\n"},
+        {"Hvala\n", 2, "", "dukalo: games.txt:1: no header line: not a file of recorded games\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        put_file(dir.path() + "/games.txt", c.text);
+        const Finished run = run_game(dir.path(), "--verify games.txt", "10:00:00", "");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+    const Finished missing = run_to_end({DUKALO_BINARY, "--verify", dir.path() + "/none"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot be opened"), std::string::npos) << missing.err;
+    // A replay of what is not legal shows nothing, as the check says.
+    put_file(dir.path() + "/games.txt", header + "game 1\nsize 6\nseed 0\nname \"Bo\"\nline \"-4\"\nend 3\n");
+    const Finished replay = run_game(dir.path(), "--replay games.txt", "10:00:00", "");
+    EXPECT_EQ(replay.status, 1);
+    EXPECT_EQ(replay.out, "");
+}
+
+// --record appends whole games after what the file holds, a line end first where its
+// last line lacks one; a file that is not of recorded games is left as it is.
+TEST(RecordedGames, RecordAppendsAndLeavesOtherFilesAlone) {
+    TempDir dir;
+    const std::string old = std::string(RECORDING_HEADER) + "\r\n" + GAME_TEXT.substr(0, GAME_TEXT.size() - 1);
+    put_file(dir.path() + "/games.txt", old);
+    const std::string input = "\na\nBo\n-4\ni\n";
+    const Finished run = run_game(dir.path(), "--deal 6:0 --record games.txt", "10:00:00", input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(file_bytes(dir.path() + "/games.txt"), old + "\r\n" + "game " + std::string(DUKALO_VERSION) +
+                                                         "\r\nsize 6\r\nseed 0\r\nname "
+                                                         "\"Bo\"\r\nline \"-4\"\r\nline \"i\"\r\nleft\r\n");
+    const Finished verify = run_game(dir.path(), "--verify games.txt", "10:00:00", "");
+    EXPECT_EQ(verify.status, 0) << verify.out;
+
+    put_file(dir.path() + "/d&v.rez", "the table\r\n");
+    const Finished refused = run_game(dir.path(), "--record 'd&v.rez'", "10:00:00", input);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(file_bytes(dir.path() + "/d&v.rez"), "the table\r\n");
+}
+
+}  // namespace
