@@ -11,8 +11,10 @@ inline constexpr int32_t REPLAY_SECOND_MILLISECONDS = 750;
 inline constexpr int32_t REPLAY_GAP_MILLISECONDS = 3000;
 inline constexpr int32_t REPLAY_SPEED_LIMIT = 1000;
 
-// From here on the waits are a replay's, speed times faster than the PC's (1 to 1000).
+// From here on the waits are a replay's, speed times faster than the PC's (1 to 1000),
+// and the keyboard gives keys as they are pressed.
 void start_replay_pace(int32_t speed);
 bool replay_paced();
-// What is collected is shown; then the time passes at the replay's speed.
+// What is collected is shown; then the time passes at the replay's speed. Any key pauses
+// until the next key; i or I ends the program as the game's exit does (status 0).
 void replay_wait(int32_t milliseconds);

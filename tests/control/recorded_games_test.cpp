@@ -15,6 +15,7 @@
 #include "game/game_check.hpp"
 #include "game/typed_entry.hpp"
 #include "harness/process.hpp"
+#include "harness/pty.hpp"
 #include "harness/temp_files.hpp"
 #include "io/cp437.hpp"
 
@@ -345,6 +346,32 @@ TEST(RecordedGames, RecordAppendsAndLeavesOtherFilesAlone) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(file_bytes(dir.path() + "/d&v.rez"), "the table\r\n");
+}
+
+// In a terminal the replay runs to its end by itself; a key pauses it, and i leaves it
+// whether it runs or is paused.
+TEST(RecordedGames, ReplayKeysPauseAndLeave) {
+    TempDir dir;
+    Options options;
+    options.cwd = dir.path();
+    options.env = {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}};
+    options.args = {"--replay", CORPUS, "--speed", "1000"};
+    {
+        Session session(DUKALO_BINARY, options);
+        EXPECT_EQ(session.wait_exit(30000), 0);
+        // The last game's name, on its last screens.
+        EXPECT_NE(session.output().find("\xE2\x96\xBA\xE2\x97\x84"), std::string::npos);
+    }
+    options.args = {"--replay", CORPUS, "--speed", "2"};
+    for (const std::string keys : {"i", " i", "xI"}) {
+        SCOPED_TRACE(keys);
+        Session session(DUKALO_BINARY, options);
+        ASSERT_TRUE(session.wait_for_text("Biram:", 20000)) << session.screen().dump();
+        session.send(keys);
+        EXPECT_EQ(session.wait_exit(20000), 0);
+        // Left within the first game: the second game's name never came.
+        EXPECT_EQ(session.output().find("TI      :"), std::string::npos);
+    }
 }
 
 }  // namespace

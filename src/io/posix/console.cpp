@@ -316,6 +316,33 @@ void system_keyboard_line_mode() {
     tcsetattr(in_fd, TCSANOW, &line_mode);
 }
 
+void system_keyboard_key_mode() {
+    if (!terminal_saved) {
+        return;
+    }
+    struct termios keys = saved_terminal;
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keys.c_lflag |= ISIG;
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    tcsetattr(in_fd, TCSANOW, &keys);
+}
+
+int32_t system_console_key(int32_t milliseconds) {
+    struct pollfd ready {
+        in_fd, POLLIN, 0
+    };
+    if (poll(&ready, 1, milliseconds) <= 0) {
+        return -1;
+    }
+    unsigned char key = 0;
+    const ssize_t got = read(in_fd, &key, 1);
+    if (got == 1) {
+        return key;
+    }
+    return got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) ? -1 : -2;
+}
+
 void system_run_command(const char* interpreter, const char* line) {
     // The interpreter itself, with no shell in between: "$COMSPEC -c LINE".
     char dash_c[] = "-c";
