@@ -9,6 +9,7 @@ import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
 import { askedOn, labelOf } from './questions.js';
 import { createReader } from './reader.js';
+import { GAMES_FILE, LINKED_FILE, createRecorded } from './recorded.js';
 import { createStorage } from './storage.js';
 import { createTerminal } from './terminal.js';
 
@@ -16,6 +17,8 @@ const parameters = new URLSearchParams(location.search);
 const screen = document.getElementById('screen');
 const status = document.getElementById('status');
 const restartButton = document.getElementById('restart');
+const againButton = document.getElementById('again-deal');
+const share = document.getElementById('share');
 const notes = document.getElementById('notes');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 
@@ -30,6 +33,9 @@ let asked = null;
 let sideways = false;
 
 const storage = createStorage(note);
+const recorded = createRecorded({ storage });
+// The deal of the last recorded game, for "play this deal again".
+let lastDeal = null;
 const reader = createReader(document.getElementById('spoken'));
 const terminal = createTerminal(screen, {
   onLayout(eighty) {
@@ -97,7 +103,32 @@ function ended(exitStatus, message) {
   controls.showKeys(null);
   restartButton.hidden = false;
   restartButton.focus();
-  probe.settled();
+  offerRecorded().finally(() => probe.settled());
+}
+
+// After a run: the last recorded game again on its deal, and links to it and to its deal.
+async function offerRecorded() {
+  const last = await recorded.lastGame();
+  if (last === null) return;
+  lastDeal = { size: last.size, seed: last.seed };
+  againButton.hidden = false;
+  document.getElementById('share-game').href = recorded.gameLink(last.text);
+  document.getElementById('share-deal').href = recorded.dealLink(last.size, last.seed);
+  share.hidden = false;
+}
+
+// The program's arguments: every game recorded; a linked game replayed; a linked or
+// chosen deal played.
+async function runArguments(request) {
+  if (request?.replay) {
+    await recorded.storeLinked(request.replay);
+    return ['--replay', LINKED_FILE];
+  }
+  await recorded.keepLast();
+  if (request?.size) {
+    return ['--deal', `${request.size}:${request.seed}`, '--record', GAMES_FILE];
+  }
+  return ['--record', GAMES_FILE];
 }
 
 const host = {
@@ -141,12 +172,14 @@ async function compile() {
   }
 }
 
-async function start() {
+async function start(request = recorded.linked(location.hash)) {
   endStatus = null;
   asked = null;
   probe.started();
   document.body.classList.remove('ended');
   restartButton.hidden = true;
+  againButton.hidden = true;
+  share.hidden = true;
   status.textContent = '';
   input.clear();
   terminal.reset();
@@ -159,7 +192,9 @@ async function start() {
     ended(134, `Program se nije mogao ucitati: ${error}`);
     return;
   }
+  const programArguments = await runArguments(request);
   createDukalo({
+    arguments: programArguments,
     dukalo: host,
     noExitRuntime: false,
     instantiateWasm(imports, receive) {
@@ -187,6 +222,12 @@ restartButton.addEventListener('click', () => {
   clock = makeClock(parameters.get('clock'));
   start();
 });
+againButton.addEventListener('click', () => {
+  clock = makeClock(parameters.get('clock'));
+  start(lastDeal);
+});
+// A link of this page followed: the run it asks for, from the start.
+window.addEventListener('hashchange', () => location.reload());
 
 keepOffline();
 terminal.layout();

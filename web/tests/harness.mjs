@@ -163,9 +163,9 @@ export function probe(page, field) {
 
 // The native game in a folder of its own with the same clock, given the same lines,
 // each typed when it asks; its screen bytes with the echo, as a terminal gets them.
-export function runNative(lines, { clock = '10:00:07', folder = null } = {}) {
+export function runNative(lines, { clock = '10:00:07', folder = null, args = [] } = {}) {
   const cwd = folder || mkdtempSync(join(tmpdir(), 'dukalo-native-'));
-  const result = spawnSync(BINARY, [], {
+  const result = spawnSync(BINARY, args, {
     cwd,
     input: lines.map((line) => line + '\n').join(''),
     env: { TERM: 'xterm', LANG: 'C.UTF-8', TZ: 'UTC0', DUKALO_40COL: '1', DUKALO_TEST_CLOCK: clock,
