@@ -199,18 +199,50 @@ void check_replay_file(const char* path) {
     }
 }
 
+namespace {
+
+const char* replay_path = nullptr;
+
+// The file is open only while a game is read from it: an open holds its lock, and a game
+// that records into the same file meanwhile must not wait for the whole replay.
+bool reopen_at(int64_t offset) {
+    int32_t status = 0;
+    if (!open_existing(source.file, path_text(replay_path), status)) {
+        return false;
+    }
+    static char skipped[FILE_BUFFER_CAPACITY];
+    while (offset > 0) {
+        const int32_t got = read_file_bytes(
+            source.file, skipped, offset < FILE_BUFFER_CAPACITY ? static_cast<int32_t>(offset) : FILE_BUFFER_CAPACITY);
+        if (got <= 0) {
+            close_file(source.file);
+            return false;
+        }
+        offset -= got;
+    }
+    return true;
+}
+
+}  // namespace
+
 void open_replay(const char* path) {
     if (!open_source(path)) {
         cannot_open(path);
     }
+    close_file(source.file);
+    replay_path = path;
 }
 
 bool next_replay_game(RecordedGame& game) {
     static char line[VERDICT_LINE_CAPACITY];
     Refusal refusal{};
     int32_t length = 0;
-    if (next_checked(line, VERDICT_LINE_CAPACITY, length, refusal) != ReadOutcome::GAME) {
-        close_file(source.file);
+    if (!reopen_at(source.window_start + source.have)) {
+        return false;
+    }
+    const ReadOutcome outcome = next_checked(line, VERDICT_LINE_CAPACITY, length, refusal);
+    close_file(source.file);
+    if (outcome != ReadOutcome::GAME) {
         return false;
     }
     game = source.check.game;

@@ -349,7 +349,7 @@ TEST(RecordedGames, RecordAppendsAndLeavesOtherFilesAlone) {
 }
 
 // In a terminal the replay runs to its end by itself; a key pauses it, and i leaves it
-// whether it runs or is paused.
+// whether it runs or is paused; meanwhile the file is free for others.
 TEST(RecordedGames, ReplayKeysPauseAndLeave) {
     TempDir dir;
     Options options;
@@ -367,6 +367,8 @@ TEST(RecordedGames, ReplayKeysPauseAndLeave) {
         SCOPED_TRACE(keys);
         Session session(DUKALO_BINARY, options);
         ASSERT_TRUE(session.wait_for_text("Biram:", 20000)) << session.screen().dump();
+        // The replay holds no lock on its file between games' reads: a check gets in.
+        EXPECT_EQ(run_to_end({DUKALO_BINARY, "--verify", CORPUS}, 10000).status, 0);
         session.send(keys);
         EXPECT_EQ(session.wait_exit(20000), 0);
         // Left within the first game: the second game's name never came.
