@@ -91,6 +91,8 @@ Finished run_game(const std::string& dir, const std::string& arguments, const st
     put_file(dir + "/input", input);
     const std::string command =
         "cd '" + dir + "' && TERM=xterm LANG=C.UTF-8 TZ=UTC0 DUKALO_40COL=1 DUKALO_TEST_CLOCK=" + clock +
+        // The sanitized build's runtime allows the preloaded hook only so.
+        " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0" +
         " LD_PRELOAD='" DUKALO_CLOCK_HOOK "' '" DUKALO_BINARY "' " + arguments + " < input > output";
     Finished run = run_to_end({"/bin/sh", "-c", command});
     run.out = file_bytes(dir + "/output");
