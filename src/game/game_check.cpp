@@ -12,10 +12,9 @@ constexpr int32_t TABLE_RANKS = 20;
 constexpr int32_t DEFAULT_SCORE = -999;
 
 // The bytes that the table's names never hold: they end a record, mark a file's end or
-// drive the console, and the game turns them into "?".
+// drive the console, and the game turns them into "?" (the house 0x7F it keeps).
 bool control_byte(const unsigned char byte) {
-    return byte == 0 || byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13 || byte == 0x1A ||
-           byte == 0x1B || byte == 0x7F;
+    return byte == 0 || byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13 || byte == 0x1A || byte == 0x1B;
 }
 
 void illegal(GameVerdict& verdict, int32_t line, const char* reason) {

@@ -129,7 +129,10 @@ TEST(RecordedGames, CorpusCoversTheRuleTheEndingsAndTheNames) {
         }
         for (const char c : std::string(game.name, RECORDED_NAME_BYTES)) {
             const auto byte = static_cast<unsigned char>(c);
-            seen.insert(byte < 0x20 ? "name control glyph" : byte >= 0x80 ? "name high byte" : "name ascii");
+            seen.insert(byte < 0x20    ? "name control glyph"
+                        : byte >= 0x80 ? "name high byte"
+                        : byte == 0x7F ? "name house"
+                                       : "name ascii");
             if (c == '?' || c == '"' || c == '\\') {
                 seen.insert(std::string("name ") + c);
             }
@@ -167,8 +170,8 @@ TEST(RecordedGames, CorpusCoversTheRuleTheEndingsAndTheNames) {
         }
     }
     std::set<std::string> wanted = {
-        "won",        "lost",   "tie",     "refused line", "name control glyph", "name high byte",
-        "name ascii", "name ?", "name \"", "name \\",      "name default"};
+        "won",        "lost",   "tie",     "refused line", "name control glyph", "name high byte", "name ascii",
+        "name house", "name ?", "name \"", "name \\",      "name default"};
     for (int32_t n = 6; n <= 9; ++n) {
         for (const char* ending : {"column", "row", "finisher", "left"}) {
             wanted.insert("size " + std::to_string(n) + " " + ending);

@@ -122,7 +122,7 @@ Played play(int32_t n, int32_t seed, int32_t policy, int32_t refusals, int32_t l
 }
 
 // Names as the table keeps them: plain, blank (kept as TI), full width, code page 437
-// letters and box bytes, the control glyphs the table keeps, masked bytes ("?"),
+// letters and box bytes, the control glyphs and the house the table keeps, masked bytes ("?"),
 // quotes and backslashes.
 const char* const NAMES[] = {
     "Ana",
@@ -137,7 +137,7 @@ const char* const NAMES[] = {
     "\x0E\x0F\x10\x11\x12\x13\x14\x15",
     "\x16\x17\x18\x19\x1C\x1D\x1E\x1F",
     "~!@#$%^&",
-    "\x80\xA0\xE1\xFE",
+    "\x7F\x80\xA0\xE1\xFE",
     "Ventir",
 };
 
