@@ -292,14 +292,20 @@ int32_t read_file_bytes(RecordFile& file, char* bytes, int32_t capacity) {
     }
     int32_t length = 0;
     while (length < capacity && file.position < file.data_end) {
-        const int32_t byte = next_byte(file);
-        if (byte == -1) {
+        const Fill fill = fill_buffer(file);
+        if (fill == Fill::FAILED) {
             return -STATUS_SYSTEM_ERROR;
         }
-        if (byte == -2) {
+        if (fill == Fill::SHRUNK) {
             break;
         }
-        bytes[length++] = static_cast<char>(byte);
+        const int64_t buffered = file.buffer_offset + file.buffer_length - file.position;
+        const int64_t left = file.data_end - file.position;
+        int64_t part = buffered < left ? buffered : left;
+        part = part < capacity - length ? part : capacity - length;
+        std::memcpy(bytes + length, file.buffer + (file.position - file.buffer_offset), static_cast<size_t>(part));
+        length += static_cast<int32_t>(part);
+        file.position += part;
     }
     return length;
 }
