@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int WINDOW_CAPACITY = 65536;
+constexpr int WINDOW_CAPACITY = RECORDING_GAME_LIMIT + 4 * RECORDING_LINE_LIMIT;
 char window[WINDOW_CAPACITY];
 RecordingCheck check;
 

@@ -9,8 +9,9 @@
 
 namespace {
 
-// Room for the longest game and a line before it; games are read through it in turn.
-constexpr int32_t WINDOW_CAPACITY = 65536;
+// Room for the longest game and the line that passes its limit; games are read through
+// it in turn.
+constexpr int32_t WINDOW_CAPACITY = RECORDING_GAME_LIMIT + 4 * RECORDING_LINE_LIMIT;
 
 Text path_text(const char* path) { return Text(path, static_cast<int32_t>(std::strlen(path))); }
 
