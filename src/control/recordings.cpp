@@ -5,6 +5,7 @@
 
 #include "game/game_check.hpp"
 #include "io/console.hpp"
+#include "io/file_report.hpp"
 #include "io/record_file.hpp"
 
 namespace {
@@ -88,7 +89,7 @@ ReadOutcome next_checked(char* out, int32_t capacity, int32_t& out_length, Refus
 void cannot_open(const char* path) {
     error_text("dukalo: ");
     error_text(path);
-    error_text(": the file cannot be opened\n");
+    error_text(": the file cannot be opened or read\n");
     std::exit(2);
 }
 
@@ -104,6 +105,9 @@ void check_record_file(const char* path) {
     }
     const int32_t got = read_file_bytes(source.file, start, static_cast<int32_t>(sizeof start));
     close_file(source.file);
+    if (got < 0) {
+        cannot_open(path);
+    }
     const int32_t header = static_cast<int32_t>(sizeof RECORDING_HEADER) - 1;
     const bool empty = got == 0;
     const bool recorded = got >= header && std::memcmp(start, RECORDING_HEADER, static_cast<size_t>(header)) == 0 &&
@@ -134,6 +138,10 @@ void append_recorded_game(const char* path, const RecordedGame& game) {
         while ((got = read_file_bytes(file, tail, FILE_BUFFER_CAPACITY)) > 0) {
             fresh = false;
             last = tail[got - 1];
+        }
+        // Unread, the games before would be lost to the rewrite: the error report instead.
+        if (got < 0) {
+            report_file_error(-got, FileStatement::READ, name);
         }
         if (!fresh && last != '\n') {
             write_file_record(file, {""});
