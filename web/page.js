@@ -86,8 +86,14 @@ const controls = createControls({
   running,
   shown: touch || parameters.has('keys'),
 });
+// While a replay waits for a key, what is typed is that key, not a line's.
+let keyWanted = null;
 terminal.onData((data) => {
-  if (running()) input.type(data);
+  if (keyWanted) {
+    keyWanted(data.charCodeAt(0) & 0xff);
+  } else if (running()) {
+    input.type(data);
+  }
 });
 
 function ended(exitStatus, message) {
@@ -96,6 +102,7 @@ function ended(exitStatus, message) {
   }
   endStatus = exitStatus;
   asked = null;
+  keyWanted = null;
   input.clear();
   storage.releaseAll();
   status.textContent = message;
@@ -149,6 +156,18 @@ const host = {
     probe.readBegins();
     asked = null;
     return input.read(capacity);
+  },
+  // A replay's wait for a key: the key's byte, or -1 once the time has passed.
+  key(milliseconds) {
+    probe.waitBegins();
+    return new Promise((resolve) => {
+      const answer = (key) => {
+        if (keyWanted === answer) keyWanted = null;
+        resolve(key);
+      };
+      keyWanted = answer;
+      clock.sleep(milliseconds).then(() => { if (keyWanted === answer) answer(-1); });
+    });
   },
   timeOfDay: () => clock.timeOfDay(),
   sleep(milliseconds) {

@@ -50,10 +50,10 @@ void system_run_command(const char* /*interpreter*/, const char* /*line*/) {
 
 void system_error_write(const char* bytes, int32_t length) { dukalo_error_write(bytes, length); }
 
-// The page's replay takes no keys yet: it goes on by itself.
+// The page hands over each key as it is typed whenever the program asks for one.
 void system_keyboard_key_mode() {}
 
-int32_t system_console_key(int32_t /*milliseconds*/) { return -2; }
+int32_t system_console_key(int32_t milliseconds) { return dukalo_key(milliseconds); }
 
 // The page takes no options; what would go to a standard output goes with the errors.
 int system_output_write(const char* bytes, int32_t length) {
