@@ -319,6 +319,20 @@ Modes probe_report(const Screen& screen) {
     return {};
 }
 
+// A replay in the console: the keys come as they are pressed, i leaves it at once, and
+// the console's modes come back (the line typed after it is echoed and read).
+TEST(WindowsProgramInAConsole, ReplayLeavesWithI) {
+    TempDir dir;
+    put_file(dir.path() + "/games.txt", file_bytes(DUKALO_SOURCE_DIR "/tests/games/corpus.txt"));
+    Session session(WINE_RUN, console_options(dir.path(), {EXE, "--replay", "games.txt", "--speed", "2"}));
+    ASSERT_TRUE(session.wait_for_text("Biram:", 30000)) << session.screen().dump();
+    session.send(" ");
+    session.send("i");
+    EXPECT_EQ(session.wait_exit(30000), 0);
+    // Left within the first game (Ana's): the second game's name never came.
+    EXPECT_FALSE(session.screen().contains("TI      :")) << session.screen().dump();
+}
+
 TEST(WindowsProgramInAConsole, ConsoleModesComeBackAtTheEnd) {
     TempDir dir;
     Session session(WINE_RUN, console_options(dir.path(), {PROBE, EXE}));
