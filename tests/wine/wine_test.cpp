@@ -319,8 +319,8 @@ Modes probe_report(const Screen& screen) {
     return {};
 }
 
-// A replay in the console: the keys come as they are pressed, i leaves it at once, and
-// the console's modes come back (the line typed after it is echoed and read).
+// A replay in the console: the keys come as they are pressed (no Enter), and i leaves it
+// at once, paused or not.
 TEST(WindowsProgramInAConsole, ReplayLeavesWithI) {
     TempDir dir;
     put_file(dir.path() + "/games.txt", file_bytes(DUKALO_SOURCE_DIR "/tests/games/corpus.txt"));
