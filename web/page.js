@@ -115,9 +115,13 @@ function ended(exitStatus, message) {
   offerRecorded().finally(() => probe.settled());
 }
 
-// After a run: the last recorded game again on its deal, and links to it and to its deal.
+// What the run was asked to do: a linked game, a deal, or nothing.
+let runRequest = null;
+
+// After a run: the game just replayed, or else the last recorded one, again on its deal,
+// and links to it and to its deal.
 async function offerRecorded() {
-  const last = await recorded.lastGame();
+  const last = runRequest?.replay ? recorded.linkedGame(runRequest.replay) : await recorded.lastGame();
   if (last === null) return;
   lastDeal = { size: last.size, seed: last.seed };
   againButton.hidden = false;
@@ -213,6 +217,7 @@ async function start(request = recorded.linked(location.hash)) {
     ended(134, `Program se nije mogao ucitati: ${error}`);
     return;
   }
+  runRequest = request;
   const programArguments = await runArguments(request);
   createDukalo({
     arguments: programArguments,

@@ -77,6 +77,11 @@ describe('recorded games in the page', () => {
       assert.equal(native.status, 0);
       assert.equal(await h.probe(page, 'ended'), 0);
       assert.deepEqual(await h.recorded(page), native.output);
+      // After the replay: its own deal again, and its link.
+      await h.until(page, () => !document.getElementById('again-deal').hidden);
+      const deal = /\r\nsize (\d)\r\nseed (\d+)\r\n/.exec(game);
+      assert.ok((await page.$eval('#share-deal', (a) => a.href)).endsWith(`#raspored=${deal[1]}:${deal[2]}`));
+      assert.ok((await page.$eval('#share-game', (a) => a.href)).includes('#igra='));
       assert.deepEqual(page.pageErrors, []);
       await page.evaluate(() => indexedDB.deleteDatabase('dukalo'));
       await page.close();
