@@ -167,14 +167,21 @@ void verify_recordings(const char* path) {
     if (!open_source(path)) {
         cannot_open(path);
     }
-    static char line[VERDICT_LINE_CAPACITY];
+    // The lines go out a buffer at a time: one write for many games.
+    static char lines[16 * VERDICT_LINE_CAPACITY];
+    int32_t held = 0;
     Refusal refusal{};
     int32_t length = 0;
     bool written = true;
     ReadOutcome outcome = ReadOutcome::MORE;
-    while ((outcome = next_checked(line, VERDICT_LINE_CAPACITY, length, refusal)) == ReadOutcome::GAME) {
-        written = output_bytes(line, length) && written;
+    while ((outcome = next_checked(lines + held, VERDICT_LINE_CAPACITY, length, refusal)) == ReadOutcome::GAME) {
+        held += length;
+        if (held > static_cast<int32_t>(sizeof lines) - VERDICT_LINE_CAPACITY) {
+            written = output_bytes(lines, held) && written;
+            held = 0;
+        }
     }
+    written = output_bytes(lines, held) && written;
     close_file(source.file);
     if (outcome == ReadOutcome::REFUSED) {
         report(path, refusal);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -429,6 +430,29 @@ TEST(RecordedGames, AFailingStoreLeavesTheOldGamesOrTheNewOneWhole) {
         }
     }
     EXPECT_GT(failed, 0);
+}
+
+// A recorded game, a replay and a check keep the house's rules: no heap, one write per
+// update.
+TEST(RecordedGames, RecordAndReplayWithoutHeapAndOneWritePerUpdate) {
+    if (DUKALO_SANITIZED) {
+        GTEST_SKIP() << "the sanitizers replace the allocator";
+    }
+    TempDir dir;
+    const std::string input = "\na\nAna\n-4\n-5\n0\n1\n-6 ok\n-2\nn\n\n";
+    const std::string hooks = std::string(DUKALO_COUNT_HOOK) + ":" + DUKALO_CLOCK_HOOK;
+    for (const std::string& arguments : {std::string("--deal 6:0 --record games.txt"),
+                                         std::string("--replay games.txt --speed 1000"), "--verify '" + CORPUS + "'"}) {
+        SCOPED_TRACE(arguments);
+        std::filesystem::remove(dir.path() + "/counts");
+        const Finished run = run_game(dir.path(), arguments, "10:00:00", input,
+                                      hooks + "' DUKALO_COUNT_FILE='" + dir.path() + "/counts");
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string counts = file_bytes(dir.path() + "/counts");
+        EXPECT_NE(counts.find("allocations 0\n"), std::string::npos) << counts;
+        // The check writes its lines a buffer at a time, the corpus's in one write.
+        EXPECT_NE(counts.find("most_writes_in_update 1\n"), std::string::npos) << counts;
+    }
 }
 
 }  // namespace
