@@ -10,6 +10,7 @@ import { createProbe } from './probe.js';
 import { createLanguage } from './language.js';
 import { askedOn, labelOf } from './questions.js';
 import { createReader } from './reader.js';
+import { GAMES_FILE, LINKED_FILE, createRecorded } from './recorded.js';
 import { createStorage } from './storage.js';
 import { createTerminal } from './terminal.js';
 
@@ -17,6 +18,8 @@ const parameters = new URLSearchParams(location.search);
 const screen = document.getElementById('screen');
 const status = document.getElementById('status');
 const restartButton = document.getElementById('restart');
+const againButton = document.getElementById('again-deal');
+const share = document.getElementById('share');
 const notes = document.getElementById('notes');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 const DESKTOP_SMALLEST_FONT = 18;
@@ -49,6 +52,9 @@ let endStatus = null;
 let asked = null;
 
 const storage = createStorage(note);
+const recorded = createRecorded({ storage });
+// The deal of the last recorded game, for "play this deal again".
+let lastDeal = null;
 const reader = createReader(document.getElementById('spoken'));
 const terminal = createTerminal(screen, {
   stage: document.getElementById('stage'),
@@ -127,8 +133,14 @@ switcher.addEventListener('click', (event) => {
   }
 });
 showTexts();
+// While a replay waits for a key, what is typed is that key, not a line's.
+let keyWanted = null;
 terminal.onData((data) => {
-  if (running()) input.type(data);
+  if (keyWanted) {
+    keyWanted(data.charCodeAt(0) & 0xff);
+  } else if (running()) {
+    input.type(data);
+  }
 });
 
 // message and values: the page's message of the end.
@@ -139,6 +151,7 @@ function ended(exitStatus, message, values = {}) {
   endedWith = [message, 'page', values];
   endStatus = exitStatus;
   asked = null;
+  keyWanted = null;
   input.clear();
   storage.releaseAll();
   status.textContent = language.t(message, 'page', values);
@@ -146,7 +159,36 @@ function ended(exitStatus, message, values = {}) {
   controls.showKeys(null);
   restartButton.hidden = false;
   restartButton.focus();
-  probe.settled();
+  offerRecorded().finally(() => probe.settled());
+}
+
+// What the run was asked to do: a linked game, a deal, or nothing.
+let runRequest = null;
+
+// After a run: the game just replayed, or else the last recorded one, again on its deal,
+// and links to it and to its deal.
+async function offerRecorded() {
+  const last = runRequest?.replay ? recorded.linkedGame(runRequest.replay) : await recorded.lastGame();
+  if (last === null) return;
+  lastDeal = { size: last.size, seed: last.seed };
+  againButton.hidden = false;
+  document.getElementById('share-game').href = recorded.gameLink(last.text);
+  document.getElementById('share-deal').href = recorded.dealLink(last.size, last.seed);
+  share.hidden = false;
+}
+
+// The program's arguments: every game recorded; a linked game replayed; a linked or
+// chosen deal played.
+async function runArguments(request) {
+  if (request?.replay) {
+    await recorded.storeLinked(request.replay);
+    return ['--replay', LINKED_FILE];
+  }
+  await recorded.keepLast();
+  if (request?.size) {
+    return ['--deal', `${request.size}:${request.seed}`, '--record', GAMES_FILE];
+  }
+  return ['--record', GAMES_FILE];
 }
 
 const host = {
@@ -172,6 +214,18 @@ const host = {
     asked = null;
     return input.read(capacity);
   },
+  // A replay's wait for a key: the key's byte, or -1 once the time has passed.
+  key(milliseconds) {
+    probe.waitBegins();
+    return new Promise((resolve) => {
+      const answer = (key) => {
+        if (keyWanted === answer) keyWanted = null;
+        resolve(key);
+      };
+      keyWanted = answer;
+      clock.sleep(milliseconds).then(() => { if (keyWanted === answer) answer(-1); });
+    });
+  },
   timeOfDay: () => clock.timeOfDay(),
   sleep(milliseconds) {
     probe.waitBegins();
@@ -194,12 +248,14 @@ async function compile() {
   }
 }
 
-async function start() {
+async function start(request = recorded.linked(location.hash)) {
   endStatus = null;
   asked = null;
   probe.started();
   document.body.classList.remove('ended');
   restartButton.hidden = true;
+  againButton.hidden = true;
+  share.hidden = true;
   status.textContent = '';
   endedWith = null;
   input.clear();
@@ -213,7 +269,10 @@ async function start() {
     ended(134, 'Program se nije mogao ucitati: {error}', { error });
     return;
   }
+  runRequest = request;
+  const programArguments = await runArguments(request);
   createDukalo({
+    arguments: programArguments,
     dukalo: host,
     noExitRuntime: false,
     instantiateWasm(imports, receive) {
@@ -243,6 +302,12 @@ restartButton.addEventListener('click', () => {
   clock = makeClock(parameters.get('clock'));
   start();
 });
+againButton.addEventListener('click', () => {
+  clock = makeClock(parameters.get('clock'));
+  start(lastDeal);
+});
+// A link of this page followed: the run it asks for, from the start.
+window.addEventListener('hashchange', () => location.reload());
 
 // Where the page cannot run (check.js said what is missing), the game does not start.
 if (!window.dukaloCannotRun) {

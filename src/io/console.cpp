@@ -608,6 +608,10 @@ void console_run_command(const char* line, int32_t length) {
     system_keyboard_line_mode();
 }
 
+bool output_bytes(const char* bytes, int32_t length) { return system_output_write(bytes, length) == 0; }
+
+void error_bytes(const char* bytes, int32_t length) { system_error_write(bytes, length); }
+
 void console_exit(int status) {
     leave_console();
     system_exit(status);

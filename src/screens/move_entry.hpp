@@ -2,10 +2,9 @@
 // Row 22 of the game screen: the player's move prompt and the computer's announcement.
 #include <cstdint>
 
+#include "game/typed_entry.hpp"
 #include "io/record.hpp"
 
-// The entry for the leave key at the move prompt: the player quits.
-inline constexpr int32_t QUIT_ENTRY = 99;
 // The context of the key that leaves the game (i, and a catalogue's own), at the move and the menu.
 inline constexpr Text LEAVE_KEY = "leave key";
 

@@ -402,6 +402,20 @@ Modes probe_report(const Screen& screen) {
     return {};
 }
 
+// A replay in the console: the keys come as they are pressed (no Enter), and i leaves it
+// at once, paused or not.
+TEST(WindowsProgramInAConsole, ReplayLeavesWithI) {
+    TempDir dir;
+    put_file(dir.path() + "/games.txt", file_bytes(DUKALO_SOURCE_DIR "/tests/games/corpus.txt"));
+    Session session(WINE_RUN, console_options(dir.path(), {EXE, "--replay", "games.txt", "--speed", "2"}));
+    ASSERT_TRUE(session.wait_for_text("Biram:", 30000)) << session.screen().dump();
+    session.send(" ");
+    session.send("i");
+    EXPECT_EQ(session.wait_exit(30000), 0);
+    // Left within the first game (Ana's): the second game's name never came.
+    EXPECT_FALSE(session.screen().contains("TI      :")) << session.screen().dump();
+}
+
 TEST(WindowsProgramInAConsole, ConsoleModesComeBackAtTheEnd) {
     TempDir dir;
     Session session(WINE_RUN, console_options(dir.path(), {PROBE, EXE}));
@@ -514,6 +528,64 @@ TEST(WindowsProgram, FullDiskKeepsTheOldTable) {
         }
         EXPECT_EQ(names, std::set<std::string>{"d&v.rez"});
     }
+}
+
+// Recorded games: --verify of the corpus, and of files that are not legal or not recorded
+// games, gives the Linux program's lines and status; the replay of the corpus its bytes; a
+// game the Windows program records on a chosen deal verifies on Linux as the Linux
+// program's own record of it does.
+TEST(WindowsProgram, RecordedGamesAgreeWithLinux) {
+    const std::string corpus = file_bytes(DUKALO_SOURCE_DIR "/tests/games/corpus.txt");
+    const std::string header = "dukalo recorded games 1\r\n";
+    const std::string bad_game = "game 1\r\nsize 6\r\nseed 0\r\nname \"Bo\"\r\nline \"-4\"\r\nend 3\r\n";
+    const std::vector<std::pair<std::string, std::string>> files = {{"corpus", corpus},
+                                                                    {"illegal", corpus + bad_game},
+                                                                    {"not recorded", "Hvala\r\n"},
+                                                                    {"broken", header + "game 1\r\nsize x\r\n"}};
+    const Environment terminal = {{"TERM", "xterm"}};
+    for (const auto& [what, text] : files) {
+        SCOPED_TRACE(what);
+        TempDir linux_dir;
+        TempDir windows_dir;
+        put_file(linux_dir.path() + "/games.txt", text);
+        put_file(windows_dir.path() + "/games.txt", text);
+        const Ran linux_run = run_piped({DUKALO_BINARY, "--verify", "games.txt"}, "", terminal, linux_dir.path());
+        const Ran windows_run = run_windows("", terminal, windows_dir.path(), EXE, {"--verify", "games.txt"});
+        EXPECT_EQ(windows_run.out, linux_run.out);
+        EXPECT_EQ(windows_run.err, linux_run.err);
+        EXPECT_EQ(windows_run.status, linux_run.status);
+        if (what == "corpus") {
+            EXPECT_EQ(windows_run.status, 0);
+            EXPECT_EQ(windows_run.out, file_bytes(DUKALO_SOURCE_DIR "/tests/games/corpus.verified"));
+        }
+    }
+
+    TempDir linux_dir;
+    TempDir windows_dir;
+    put_file(linux_dir.path() + "/games.txt", corpus);
+    put_file(windows_dir.path() + "/games.txt", corpus);
+    const std::vector<std::string> replay = {"--replay", "games.txt", "--speed", "1000"};
+    std::vector<std::string> linux_argv = {DUKALO_BINARY};
+    linux_argv.insert(linux_argv.end(), replay.begin(), replay.end());
+    const Ran linux_replay = run_piped(linux_argv, "", terminal, linux_dir.path());
+    const Ran windows_replay = run_windows("", terminal, windows_dir.path(), EXE, replay);
+    EXPECT_EQ(linux_replay.status, 0);
+    EXPECT_GT(linux_replay.out.size(), corpus.size());
+    EXPECT_EQ(visible(windows_replay.out), visible(linux_replay.out));
+    EXPECT_EQ(windows_replay.status, linux_replay.status);
+
+    // Title, menu, name, three refused lines and picks, then i: the same record but the version.
+    const std::string typed = "\na\nIva\nx\n\n-9\n2\ni\n";
+    const std::vector<std::string> record = {"--deal", "7:3", "--record", "new.txt"};
+    std::vector<std::string> linux_record = {DUKALO_BINARY};
+    linux_record.insert(linux_record.end(), record.begin(), record.end());
+    EXPECT_EQ(run_piped(linux_record, typed, terminal, linux_dir.path()).status, 0);
+    EXPECT_EQ(run_windows(typed, terminal, windows_dir.path(), EXE, record).status, 0);
+    const std::string recorded = file_bytes(windows_dir.path() + "/new.txt");
+    EXPECT_EQ(recorded, file_bytes(linux_dir.path() + "/new.txt"));
+    const Ran verified = run_piped({DUKALO_BINARY, "--verify", "new.txt"}, "", terminal, windows_dir.path());
+    EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+    EXPECT_NE(verified.out.find("name=\"Iva\""), std::string::npos) << verified.out;
 }
 
 // A table reached through a symbolic link (made on the file system below wine, which
