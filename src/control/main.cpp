@@ -4,8 +4,9 @@
 #include "io/environment.hpp"
 
 int main(int argc, char** argv) {
-    const CommandLine command_line = take_command_line(argc, argv);
-    const bool reader = command_line.reader || reader_wanted(environment());
+    take_command_line(argc, argv);
+    // A replay shows the screens whatever the variable says.
+    const bool reader = (run_options().reader || reader_wanted(environment())) && run_options().replay_path == nullptr;
     console_start(reader ? ConsoleOutput::LINES : ConsoleOutput::SCREENS);
     run_program(reader);
 }

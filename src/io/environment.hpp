@@ -23,6 +23,11 @@ struct Environment {
     const char* dukalo_40col;
     // "1": the reader's plain lines instead of the screens, for launchers that pass no option.
     const char* dukalo_reader;
+    // The language of the texts: a list of languages, and the locale's variables.
+    const char* language;
+    const char* lc_all;
+    const char* lc_messages;
+    const char* lang;
 };
 
 // Read once, at the first call.

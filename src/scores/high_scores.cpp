@@ -1,5 +1,6 @@
 #include "scores/high_scores.hpp"
 
+#include "io/language.hpp"
 #include "io/record_file.hpp"
 #include "io/terminal.hpp"
 #include "scores/score_file.hpp"
@@ -8,13 +9,13 @@ namespace {
 
 constexpr int32_t SHOWN_RECORDS = 25;
 
-// The reader's texts; English in the comments, for the translation.
-constexpr Text YOUR_PLACE = "Tvoje mjesto: ";              // "Your place: "
-constexpr Text PLACE_IN = ". u tablici ";                  // " in the table "
-constexpr Text NOT_PLACED = "Nisi u tablici ";             // "You are not in the table "
-constexpr Text TABLE = "Tablica ";                         // "Table "
-constexpr Text UNREADABLE = "Tablica se ne moze citati.";  // "The table cannot be read."
-constexpr Text PRESS_ENTER = "Pritisni ENTER...";          // "Press ENTER..."
+// The reader's texts (English in po/en.po).
+constexpr Text YOUR_PLACE = "Tvoje mjesto: ";
+constexpr Text PLACE_IN = ". u tablici ";
+constexpr Text NOT_PLACED = "Nisi u tablici ";
+constexpr Text TABLE = "Tablica ";
+constexpr Text UNREADABLE = "Tablica se ne moze citati.";
+constexpr Text PRESS_ENTER = "Pritisni ENTER...";
 
 // In front of the first strictly smaller score, so equal scores keep their places ahead.
 // Returns the rank it took, 0 when none.
@@ -83,7 +84,7 @@ void update_high_scores(const int32_t& player_points, const int32_t& n, const Fi
         // update must not wait for this player's Enter.
         close_file(file);
         if (whole) {
-            pause_for_enter(ESC "[1;33m Pritisni ENTER..." ESC "[1A" ESC "[8m");
+            pause_for_enter(translated(ESC "[1;33m Pritisni ENTER..." ESC "[1A" ESC "[8m"));
         }
     }
     write_list({ESC "[0m" ESC "[2J"});
@@ -104,7 +105,7 @@ Text told_name(const Field<8>& name) {
 void tell_sizes(const ScoreTable& table) {
     for (int32_t column = 0; column < SCORE_COLUMNS; ++column) {
         const int32_t n = SMALLEST_BOARD + column;
-        tell_line({TABLE, whole(n), " x ", whole(n), ":"});
+        tell_line({translated(TABLE), whole(n), " x ", whole(n), ":"});
         for (int32_t k = 1; k <= SCORE_RANKS; ++k) {
             const ScoreEntry& entry = table.entries[column][k - 1];
             tell_line({whole(k), ", ", told_name(entry.name), ", ", whole(entry.score)});
@@ -140,17 +141,17 @@ void update_high_scores_told(const int32_t& player_points, const int32_t& n, con
         close_file(file);
     }
     if (!readable) {
-        tell_line({UNREADABLE});
+        tell_line({translated(UNREADABLE)});
         close_file(file);
         return;
     }
     if (place > 0) {
-        tell_line({YOUR_PLACE, whole(place), PLACE_IN, whole(n), " x ", whole(n), "."});
+        tell_line({translated(YOUR_PLACE), whole(place), translated(PLACE_IN), whole(n), " x ", whole(n), "."});
     } else if (computer_points < player_points) {
-        tell_line({NOT_PLACED, whole(n), " x ", whole(n), "."});
+        tell_line({translated(NOT_PLACED), whole(n), " x ", whole(n), "."});
     }
     tell_sizes(table);
-    while (tell_pause({PRESS_ENTER, " "}) == REPEAT_KEY) {
+    while (tell_pause({translated(PRESS_ENTER), " "}) == REPEAT_KEY) {
         tell_sizes(table);
     }
 }

@@ -1,5 +1,6 @@
 #include "screens/board_screen.hpp"
 
+#include "io/language.hpp"
 #include "io/terminal.hpp"
 
 namespace {
@@ -13,6 +14,9 @@ constexpr Field<15> HEADER_TAIL{};
 constexpr Field<1> BORDER = padded<1>("\xCD");
 // Wipes a gap row, the player view's highlighted segment included.
 constexpr Field<36> GAP_FILLER = padded<36>("");
+// The computer's side of the header, before its points.
+constexpr Field<7> COMPUTER_LABEL = padded<7>("    JA:");
+constexpr Field<3> COMPUTER_NAME = padded<3>("JA:");
 
 // The control blank of every record after the first is what spaces the border characters.
 void draw_border(const int32_t& n) {
@@ -30,17 +34,17 @@ void draw_cell(int32_t v, Text before, Text after) {
     }
 }
 
-// The reader's texts; English in the comments, for the translation.
-constexpr Text YOUR_COLUMN = "Tvoj stupac ";             // "Your column "
-constexpr Text COLUMN_EMPTY = " je prazan.";             // " is empty."
-constexpr Text ROW = "redak ";                           // "row "
-constexpr Text POINTS = "Bodovi: ti ";                   // "Points: you "
-constexpr Text PC_POINTS = ", PC ";                      // ", PC "
-constexpr Text PC_ROW = "Redak PC-a ";                   // "The PC's row "
-constexpr Text BOARD_BY_COLUMNS = "Ploca po stupcima:";  // "The board by columns:"
-constexpr Text COLUMN = "Stupac ";                       // "Column "
-constexpr Text YOURS = " (tvoj)";                        // " (yours)"
-constexpr Text EMPTY = "prazno";                         // "empty"
+// The reader's texts (English in po/en.po).
+constexpr Text YOUR_COLUMN = "Tvoj stupac ";
+constexpr Text COLUMN_EMPTY = " je prazan.";
+constexpr Text ROW = "redak ";
+constexpr Text POINTS = "Bodovi: ti ";
+constexpr Text PC_POINTS = ", PC ";
+constexpr Text PC_ROW = "Redak PC-a ";
+constexpr Text BOARD_BY_COLUMNS = "Ploca po stupcima:";
+constexpr Text COLUMN = "Stupac ";
+constexpr Text YOURS = " (tvoj)";
+constexpr Text EMPTY = "prazno";
 
 // ", " between the items of a told list, "." after the last.
 Text item_end(bool last) { return last ? Text(".") : Text(", "); }
@@ -51,10 +55,10 @@ void draw_score_header(const Field<8>& player_name, const int32_t& player_points
                        const Side& side, Text attributes, Text tail) {
     if (side == Side::PLAYER) {
         write_record({" ", ESC "[0;0H", attributes, aw(8, player_name), ":", iw(4, player_points), NORMAL,
-                      "    JA:", NORMAL, iw(4, computer_points), tail});
+                      translated(COMPUTER_LABEL), NORMAL, iw(4, computer_points), tail});
     } else {
         write_record({" ", ESC "[0;0H", aw(8, player_name), ":", iw(4, player_points), "    ", attributes,
-                      "JA:", iw(4, computer_points), NORMAL, tail});
+                      translated(COMPUTER_NAME), iw(4, computer_points), NORMAL, tail});
     }
 }
 
@@ -101,32 +105,32 @@ void tell_player_turn(const Board& board, const int32_t& column, const int32_t& 
         numbers += cell(board, i, column) != EMPTY_CELL ? 1 : 0;
     }
     if (numbers == 0) {
-        tell_line({YOUR_COLUMN, whole(column), COLUMN_EMPTY});
+        tell_line({translated(YOUR_COLUMN), whole(column), translated(COLUMN_EMPTY)});
     } else {
-        tell_line({YOUR_COLUMN, whole(column), ":"});
+        tell_line({translated(YOUR_COLUMN), whole(column), ":"});
         int32_t said = 0;
         for (int32_t i = 1; i <= n; ++i) {
             const int32_t v = cell(board, i, column);
             if (v != EMPTY_CELL) {
                 ++said;
-                tell_piece({ROW, whole(i), ": ", whole(v), item_end(said == numbers)});
+                tell_piece({translated(ROW), whole(i), ": ", whole(v), item_end(said == numbers)});
             }
         }
         tell_end();
     }
-    tell_line({POINTS, whole(player_points), PC_POINTS, whole(computer_points), "."});
+    tell_line({translated(POINTS), whole(player_points), translated(PC_POINTS), whole(computer_points), "."});
 }
 
-void tell_empty_row(const int32_t& row) { tell_line({PC_ROW, whole(row), COLUMN_EMPTY}); }
+void tell_empty_row(const int32_t& row) { tell_line({translated(PC_ROW), whole(row), translated(COLUMN_EMPTY)}); }
 
 void tell_board(const Board& board, const int32_t& column, const int32_t& n) {
-    tell_line({BOARD_BY_COLUMNS});
+    tell_line({translated(BOARD_BY_COLUMNS)});
     for (int32_t j = 1; j <= n; ++j) {
-        tell_piece({COLUMN, whole(j), j == column ? YOURS : Text(""), ": "});
+        tell_piece({translated(COLUMN), whole(j), j == column ? translated(YOURS) : Text(""), ": "});
         for (int32_t i = 1; i <= n; ++i) {
             const int32_t v = cell(board, i, j);
             if (v == EMPTY_CELL) {
-                tell_piece({EMPTY, item_end(i == n)});
+                tell_piece({translated(EMPTY), item_end(i == n)});
             } else {
                 tell_piece({whole(v), item_end(i == n)});
             }

@@ -2,8 +2,11 @@
 // Row 22 of the game screen: the player's move prompt and the computer's announcement.
 #include <cstdint>
 
-// The entry for i or I at the move prompt: the player quits.
-inline constexpr int32_t QUIT_ENTRY = 99;
+#include "game/typed_entry.hpp"
+#include "io/record.hpp"
+
+// The context of the key that leaves the game (i, and a catalogue's own), at the move and the menu.
+inline constexpr Text LEAVE_KEY = "leave key";
 
 // The reader's entries for its keys: the question again with its facts (REPEAT_KEY),
 // the whole board.

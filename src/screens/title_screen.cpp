@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "io/language.hpp"
 #include "io/record.hpp"
 #include "io/terminal.hpp"
 
@@ -55,33 +56,32 @@ constexpr Item ITEMS[] = {
     HEARTS,
 };
 
-// The reader's texts, each a line of at most 40 characters; English in the comments,
-// for the translation.
-constexpr Text TOLD_TITLE = "Dukalo i Ventir, igra za citac.";  // "Dukalo i Ventir, the reader's game."
+// The reader's texts, each a line of at most 40 characters (English in po/en.po).
+constexpr Text TOLD_TITLE = "Dukalo i Ventir, igra za citac.";
 constexpr Text TOLD_RULES[] = {
-    "Pravila igre:",                           // "The rules of the game:"
-    "Cilj je imati vise bodova nego PC.",      // "The aim: more points than the PC."
-    "Ti biras broj iz svog stupca,",           // "You take a number from your column,"
-    "PC bira broj iz svog retka.",             // "the PC takes one from its row."
-    "Broj se dodaje bodovima onoga",           // "The number is added to the points"
-    "tko ga bira (negativan oduzima),",        // "of its taker (a negative one takes"
-    "i brise se iz tablice.",                  // "away) and leaves the board."
-    "Redak tvog broja postaje redak PC-a,",    // "The row of your number is the PC's row,"
-    "stupac broja PC-a postaje tvoj stupac.",  // "the column of the PC's is your column."
-    "Prvi si ti, u stupcu 1.",                 // "You begin, in column 1."
-    "Igra zavrsava kad igrac na potezu",       // "The game ends when the side to move"
-    "nema broja u svom stupcu ili retku.",     // "has no number left in its line."
-    "Tipke, uz svako pitanje:",                // "Keys, at every question:"
-    "? ponavlja pitanje i sto vazi,",          // "? says the question and its facts again,"
-    "t cita plocu po stupcima,",               // "t reads the board column by column,"
-    "i izlazi, na izboru i na potezu.",        // "i leaves, at the menu and at a move."
+    "Pravila igre:",
+    "Cilj je imati vise bodova nego PC.",
+    "Ti biras broj iz svog stupca,",
+    "PC bira broj iz svog retka.",
+    "Broj se dodaje bodovima onoga",
+    "tko ga bira (negativan oduzima),",
+    "i brise se iz tablice.",
+    "Redak tvog broja postaje redak PC-a,",
+    "stupac broja PC-a postaje tvoj stupac.",
+    "Prvi si ti, u stupcu 1.",
+    "Igra zavrsava kad igrac na potezu",
+    "nema broja u svom stupcu ili retku.",
+    "Tipke, uz svako pitanje:",
+    "? ponavlja pitanje i sto vazi,",
+    "t cita plocu po stupcima,",
+    "i izlazi, na izboru i na potezu.",
 };
-constexpr Text RULES_ON_REQUEST = "? ponavlja pravila.";  // "? says the rules again."
-constexpr Text PRESS_ENTER = "Pritisni ENTER ...";        // "Press ENTER ..."
+constexpr Text RULES_ON_REQUEST = "? ponavlja pravila.";
+constexpr Text PRESS_ENTER = "Pritisni ENTER ...";
 
 void tell_rules() {
     for (const Text& line : TOLD_RULES) {
-        tell_line({line});
+        tell_line({translated(line)});
     }
 }
 
@@ -89,22 +89,24 @@ void tell_rules() {
 
 void show_title_screen() {
     for (const Item& shown : ITEMS) {
-        write_list({Text(shown.text.bytes, shown.length)});
+        Field<LONGEST_ITEM> text;
+        translate_field(Text(shown.text.bytes, shown.length), FieldRef(text.bytes, shown.length));
+        write_list({Text(text.bytes, shown.length)});
     }
     // Concealed after the request, so the typed line stays invisible; one row up, so the
     // line end after the prompt brings the cursor back to the prompt's row instead of scrolling.
-    pause_for_enter(ESC "[0m   Pritisni ENTER ..." ESC "[8m" ESC "[1A");
+    pause_for_enter(translated(ESC "[0m   Pritisni ENTER ..." ESC "[8m" ESC "[1A"));
     write_list({ESC "[0m"});
 }
 
 void tell_title_screen(const bool& with_rules) {
-    tell_line({TOLD_TITLE});
+    tell_line({translated(TOLD_TITLE)});
     if (with_rules) {
         tell_rules();
     } else {
-        tell_line({RULES_ON_REQUEST});
+        tell_line({translated(RULES_ON_REQUEST)});
     }
-    while (tell_pause({PRESS_ENTER, " "}) == REPEAT_KEY) {
+    while (tell_pause({translated(PRESS_ENTER), " "}) == REPEAT_KEY) {
         tell_rules();
     }
 }

@@ -13,6 +13,7 @@
 #include "control/play.hpp"
 #include "harness/files.hpp"
 #include "harness/reading_player.hpp"
+#include "harness/texts.hpp"
 #include "scores/score_files.hpp"
 
 namespace {
@@ -78,7 +79,7 @@ TEST(ReaderRun, EverySizeWonAndLostByEarWithTheTableOfTheFile) {
         {'c', "Sluh", spread, false, false},
         {'d', "Brajica", greedy, false, false},
     });
-    ASSERT_TRUE(play_by_ear(play.session(), player)) << Play::printable(play.session().output());
+    ASSERT_TRUE(play_by_ear(play.session(), player)) << printable(play.session().output());
     EXPECT_EQ(play.session().wait_exit(), 0);
     const std::string& output = play.session().output();
     ASSERT_GE(output.size(), GOODBYE.size());
@@ -121,7 +122,7 @@ TEST(ReaderRun, OtherDealsHeardRightly) {
             {'a', "B", greedy, false, false},
             {'d', "C", first_number, false, false},
         });
-        ASSERT_TRUE(play_by_ear(play.session(), player)) << Play::printable(play.session().output());
+        ASSERT_TRUE(play_by_ear(play.session(), player)) << printable(play.session().output());
         EXPECT_EQ(play.session().wait_exit(), 0);
         expect_heard_rightly(player, play.session().output(), 3);
         EXPECT_EQ(check_table_against_file(player.games().back().table, file_bytes(dir.path() + "/" + SCORE_FILE)), "");
@@ -155,7 +156,7 @@ TEST(ReaderRun, TheTableSaysThePlaceOrWhyNot) {
         }
         Play play(reader_options(dir, "10:00:07"));
         ReadingPlayer player({{'a', "Slijepi", greedy, true, true}});
-        ASSERT_TRUE(play_by_ear(play.session(), player)) << Play::printable(play.session().output());
+        ASSERT_TRUE(play_by_ear(play.session(), player)) << printable(play.session().output());
         EXPECT_EQ(play.session().wait_exit(), 0);
         ASSERT_EQ(player.games().size(), 1u);
         const HeardGame& game = player.games()[0];
@@ -181,23 +182,23 @@ TEST(ReaderRun, TheTableSaysThePlaceOrWhyNot) {
 TEST(ReaderRun, AResizeDrawsNothingAgain) {
     TempDir dir;
     Play play(reader_options(dir, "10:00:07"));
-    ASSERT_TRUE(play.reach("Pritisni ENTER ... ")) << Play::printable(play.session().output());
+    ASSERT_TRUE(play.reach("Pritisni ENTER ... ")) << printable(play.session().output());
     play.session().type("");
-    ASSERT_TRUE(play.reach("Izaberi velicinu polja: ")) << Play::printable(play.session().output());
+    ASSERT_TRUE(play.reach("Izaberi velicinu polja: ")) << printable(play.session().output());
     play.session().type("a");
-    ASSERT_TRUE(play.reach("Vase cijenjeno ime, molim: ")) << Play::printable(play.session().output());
+    ASSERT_TRUE(play.reach("Vase cijenjeno ime, molim: ")) << printable(play.session().output());
     const size_t before = play.session().output().size();
     play.session().resize(30, 50);
     play.session().type("Ime");
-    ASSERT_TRUE(play.reach("Tvoj broj? ")) << Play::printable(play.session().output());
+    ASSERT_TRUE(play.reach("Tvoj broj? ")) << printable(play.session().output());
     // The signal has reached the program by its next read at the latest, which the
     // repeat key's answer follows.
     play.session().type("?");
-    ASSERT_TRUE(play.reach("Tvoj broj? ")) << Play::printable(play.session().output());
+    ASSERT_TRUE(play.reach("Tvoj broj? ")) << printable(play.session().output());
     const std::string after = play.session().output().substr(before);
-    EXPECT_EQ(after.find('\x1b'), std::string::npos) << Play::printable(after);
-    EXPECT_EQ(after.rfind("Ime\r\nTvoj stupac 1:\r\r\n", 0), 0u) << Play::printable(after);
-    EXPECT_NE(after.find("Tvoj broj? ?\r\nTvoj stupac 1:\r\r\n"), std::string::npos) << Play::printable(after);
+    EXPECT_EQ(after.find('\x1b'), std::string::npos) << printable(after);
+    EXPECT_EQ(after.rfind("Ime\r\nTvoj stupac 1:\r\r\n", 0), 0u) << printable(after);
+    EXPECT_NE(after.find("Tvoj broj? ?\r\nTvoj stupac 1:\r\r\n"), std::string::npos) << printable(after);
     play.session().type("i");
     EXPECT_EQ(play.session().wait_exit(), 0);
 }
@@ -225,7 +226,7 @@ TEST(ReaderRun, WholeGameWithoutHeapAndOneWritePerUpdate) {
     options.env.emplace_back("DUKALO_COUNT_FILE", counts_file);
     Play play(options);
     ReadingPlayer player({{'a', "Budget", spread, true, true}});
-    ASSERT_TRUE(play_by_ear(play.session(), player)) << Play::printable(play.session().output());
+    ASSERT_TRUE(play_by_ear(play.session(), player)) << printable(play.session().output());
     EXPECT_EQ(play.session().wait_exit(), 0);
     expect_heard_rightly(player, play.session().output(), 1);
     const std::map<std::string, long> counts = read_counts(counts_file);
@@ -264,7 +265,7 @@ TEST(ReaderRun, TheVariableOrTheOptionChoosesTheLines) {
             ASSERT_TRUE(session.wait_for([&](const Screen&) {
                 const std::string& out = session.output();
                 return out.size() >= 19 && out.compare(out.size() - 19, 19, "Pritisni ENTER ... ") == 0;
-            })) << Play::printable(session.output());
+            })) << printable(session.output());
             EXPECT_EQ(session.output().rfind("Dukalo i Ventir, igra za citac.\r\r\nPravila igre:\r\r\n", 0), 0u);
             EXPECT_EQ(session.output().find('\x1b'), std::string::npos);
         } else {
@@ -272,7 +273,7 @@ TEST(ReaderRun, TheVariableOrTheOptionChoosesTheLines) {
                 const std::string& out = session.output();
                 return out.size() >= TITLE_PAUSE.size() &&
                        out.compare(out.size() - TITLE_PAUSE.size(), TITLE_PAUSE.size(), TITLE_PAUSE) == 0;
-            })) << Play::printable(session.output());
+            })) << printable(session.output());
         }
         session.type("");
         session.type("i");
@@ -305,7 +306,7 @@ TEST(ReaderRun, LeavingAtTheMenuOrAMoveSaysGoodbye) {
                 ASSERT_TRUE(session.wait_for([&](const Screen&) {
                     const std::string& out = session.output();
                     return !out.empty() && out.back() == ' ' && out[out.size() - 2] != '\n';
-                })) << Play::printable(session.output());
+                })) << printable(session.output());
                 const size_t before = session.output().size();
                 session.type(line);
                 // The echo, then what the answer brings.
