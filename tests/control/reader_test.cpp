@@ -281,6 +281,34 @@ TEST(ReaderRun, TheVariableOrTheOptionChoosesTheLines) {
     }
 }
 
+// In English the lines keep their form too: every key's answer, each question, the way out by q.
+TEST(ReaderRun, EnglishLinesKeepTheirForm) {
+    TempDir dir;
+    Options options = reader_options(dir, "10:00:07");
+    options.args = {"--language=en", "--reader"};
+    options.cols = 40;
+    Session session(DUKALO_BINARY, options);
+    for (const std::string line : {"?", "", "x", "?", "a", "?", "Name", "t", "?", "x", "9", "q"}) {
+        ASSERT_TRUE(session.wait_for([&](const Screen&) {
+            const std::string& out = session.output();
+            return out.size() >= 2 && out.back() == ' ' && out[out.size() - 2] != '\n';
+        })) << printable(session.output());
+        const size_t before = session.output().size();
+        session.type(line);
+        ASSERT_TRUE(
+            session.wait_for([&](const Screen&) { return session.output().size() > before + line.size() + 2; }));
+    }
+    EXPECT_EQ(session.wait_exit(), 0);
+    const std::string& out = session.output();
+    EXPECT_EQ(check_reader_form(as_written(out), "\r\n", 40), "");
+    EXPECT_NE(out.find("The rules of the game:\r\r\n"), std::string::npos) << printable(out);
+    EXPECT_NE(out.find("Your column 1:\r\r\n"), std::string::npos) << printable(out);
+    EXPECT_NE(out.find("The board by columns:\r\r\n"), std::string::npos) << printable(out);
+    EXPECT_NE(out.find("Not a number: type a number, ?, t or q.\r\r\n"), std::string::npos) << printable(out);
+    EXPECT_NE(out.find("Your number? "), std::string::npos) << printable(out);
+    EXPECT_EQ(out.find("Tvoj"), std::string::npos) << printable(out);
+}
+
 struct QuitCase {
     const char* what;
     std::vector<std::string> typed;
