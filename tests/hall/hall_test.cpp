@@ -15,62 +15,12 @@
 #include <thread>
 
 #include "game/recorded_game.hpp"
+#include "hall_client.hpp"
 #include "hall_games.hpp"
 #include "hall_server.hpp"
 #include "submission.hpp"
 
 namespace {
-
-struct Answer {
-    int status;
-    std::string body;
-};
-
-Answer post(int port, const std::string& body) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(30, 0);
-    const auto result = client.Post("/api/games", body, "text/plain");
-    return result ? Answer{result->status, result->body} : Answer{-1, httplib::to_string(result.error())};
-}
-
-Answer get(int port, const std::string& path) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(30, 0);
-    const auto result = client.Get(path);
-    return result ? Answer{result->status, result->body} : Answer{-1, httplib::to_string(result.error())};
-}
-
-// The number after "key": in a JSON answer, or INT64_MIN when it is missing or null.
-int64_t number(const std::string& json, const std::string& key) {
-    const std::regex pattern("\"" + key + "\":(-?[0-9]+)");
-    std::smatch match;
-    return std::regex_search(json, match, pattern) ? std::stoll(match[1]) : INT64_MIN;
-}
-
-std::string text_of(const std::string& json, const std::string& key) {
-    const std::regex pattern("\"" + key + "\":\"((?:[^\"\\\\]|\\\\.)*)\"");
-    std::smatch match;
-    return std::regex_search(json, match, pattern) ? std::string(match[1]) : std::string("(none)");
-}
-
-// The entries of a table answer, in its order: (name, player points, id).
-struct Shown {
-    std::string name;
-    int64_t rank;
-    int64_t player;
-    int64_t computer;
-    int64_t id;
-};
-std::vector<Shown> entries(const std::string& json) {
-    std::vector<Shown> shown;
-    const std::regex entry(R"(\{"rank":[^{}]*\})");
-    for (auto it = std::sregex_iterator(json.begin(), json.end(), entry); it != std::sregex_iterator(); ++it) {
-        const std::string one = it->str();
-        shown.push_back(Shown{text_of(one, "name"), number(one, "rank"), number(one, "player"), number(one, "computer"),
-                              number(one, "id")});
-    }
-    return shown;
-}
 
 class Hall : public ::testing::Test {
 protected:
