@@ -363,4 +363,6 @@ TEST_F(Hall, UnknownSizesGamesAndOptionsAreRefused) {
     EXPECT_NE(err.find("Usage"), std::string::npos);
     EXPECT_EQ(run_hall_to_end({"--db", dir_.path() + "/no/such/dir/hall.sqlite", "--port", "0"}, err), 1);
     EXPECT_NE(err.find("dukalo-hall: SQLite"), std::string::npos) << err;
+    // SIGTERM ends it cleanly (and, in the sanitized build, without a leak).
+    EXPECT_EQ(server.stop(), 0);
 }
