@@ -3,7 +3,9 @@
 // start again when it ends. Nothing here knows the game's rules or screens.
 import createDukalo from './dukalo.js';
 import { makeClock } from './clock.js';
+import { HALL_ADDRESS } from './config.js';
 import { createControls } from './controls.js';
+import { createHall } from './hall.js';
 import { createLineInput } from './line-input.js';
 import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
@@ -20,6 +22,10 @@ const restartButton = document.getElementById('restart');
 const againButton = document.getElementById('again-deal');
 const share = document.getElementById('share');
 const notes = document.getElementById('notes');
+const hallSend = document.getElementById('hall-send');
+const hallOpen = document.getElementById('hall-open');
+const hallSaid = document.getElementById('hall-said');
+const hallView = document.getElementById('hall');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 
 // A lasting remark of the page under the screen.
@@ -36,6 +42,11 @@ const storage = createStorage(note);
 const recorded = createRecorded({ storage });
 // The deal of the last recorded game, for "play this deal again".
 let lastDeal = null;
+// The hall of fame of the site's configuration, if it names one.
+const hall = createHall(HALL_ADDRESS);
+// The game that the player may send to the hall, once: the last one played here.
+let sendable = null;
+let replaying = false;
 const reader = createReader(document.getElementById('spoken'));
 const terminal = createTerminal(screen, {
   onLayout(eighty) {
@@ -115,11 +126,82 @@ async function offerRecorded() {
   document.getElementById('share-game').href = recorded.gameLink(last.text);
   document.getElementById('share-deal').href = recorded.dealLink(last.size, last.seed);
   share.hidden = false;
+  // A game played (not replayed) to its end may go to the hall, if the player asks.
+  if (hall.enabled && !replaying && !/\nleft\n/.test(last.text)) {
+    sendable = last.text;
+    hallSend.hidden = false;
+  }
 }
+
+hallSend.addEventListener('click', async () => {
+  if (sendable === null) return;
+  const text = sendable;
+  sendable = null;
+  hallSend.hidden = true;
+  hallSaid.textContent = 'Saljem...';
+  hallSaid.textContent = (await hall.send(text)).said;
+});
+
+// The hall's tables outside the terminal; an entry replays in the terminal.
+function hallTable(table) {
+  const element = document.createElement('table');
+  const caption = element.createCaption();
+  caption.textContent = `${table.size} x ${table.size}`;
+  const head = element.createTHead().insertRow();
+  for (const title of ['', 'Ime', 'Bodovi', 'Racunalo', 'Datum', '']) {
+    const cell = document.createElement('th');
+    cell.textContent = title;
+    head.appendChild(cell);
+  }
+  const body = element.createTBody();
+  for (const entry of table.entries) {
+    const row = body.insertRow();
+    for (const value of [`${entry.rank}.`, entry.name, entry.player, entry.computer, entry.date.slice(0, 10)]) {
+      row.insertCell().textContent = value;
+    }
+    const watch = document.createElement('button');
+    watch.type = 'button';
+    watch.textContent = 'Pogledaj';
+    watch.dataset.game = entry.game;
+    watch.addEventListener('click', async () => {
+      const text = await hall.game(entry.game);
+      if (text === null) {
+        hallSaid.textContent = 'Dvorana nije dala igru.';
+        return;
+      }
+      hallView.hidden = true;
+      clock = makeClock(parameters.get('clock'));
+      start({ replay: text });
+    });
+    row.insertCell().appendChild(watch);
+  }
+  return element;
+}
+
+hallOpen.hidden = !hall.enabled;
+hallOpen.addEventListener('click', async () => {
+  const place = document.getElementById('hall-tables');
+  place.replaceChildren();
+  hallView.hidden = false;
+  const tables = await hall.tables();
+  if (tables === null) {
+    place.textContent = 'Dvorana slavnih nije dostupna.';
+    return;
+  }
+  for (const table of tables) {
+    place.appendChild(hallTable(table));
+  }
+  hallView.dataset.shown = 'yes';
+});
+document.getElementById('hall-close').addEventListener('click', () => {
+  hallView.hidden = true;
+  delete hallView.dataset.shown;
+});
 
 // The program's arguments: every game recorded; a linked game replayed; a linked or
 // chosen deal played.
 async function runArguments(request) {
+  replaying = Boolean(request?.replay);
   if (request?.replay) {
     await recorded.storeLinked(request.replay);
     return ['--replay', LINKED_FILE];
@@ -180,6 +262,8 @@ async function start(request = recorded.linked(location.hash)) {
   restartButton.hidden = true;
   againButton.hidden = true;
   share.hidden = true;
+  hallSend.hidden = true;
+  sendable = null;
   status.textContent = '';
   input.clear();
   terminal.reset();
