@@ -54,11 +54,13 @@ hall:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_HALL=ON
 	cmake --build $(BUILD) --target dukalo-hall -j $(JOBS)
 
-# The server with its SQLite file in the build folder, and the page (built) at its /,
-# pointed at the hall of the same address.
+# The server with its SQLite file in the build folder, and a copy of the page at its /
+# whose configuration names the hall of the same address.
 HALL_PORT ?= 8438
 hall-serve: hall web
-	./$(BUILD)/dukalo-hall --db $(BUILD)/hall.sqlite --port $(HALL_PORT) --site $(WEB_BUILD)/site
+	rm -rf $(BUILD)/hall-site && cp -a $(WEB_BUILD)/site $(BUILD)/hall-site
+	printf "export const HALL_ADDRESS = '/';\n" > $(BUILD)/hall-site/config.js
+	./$(BUILD)/dukalo-hall --db $(BUILD)/hall.sqlite --port $(HALL_PORT) --site $(BUILD)/hall-site
 
 web:
 	sh tools/test-deps web
