@@ -133,6 +133,9 @@ int main(int argc, char** argv) {
     const int threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     server.set_payload_max_length(SUBMISSION_BODY_LIMIT);
+    // Answers go out whole at once: without it a small answer waits for the client's
+    // delayed acknowledgement (40 ms a request on Linux).
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(options.timeout, 0);
     server.set_write_timeout(options.timeout, 0);
     server.set_keep_alive_timeout(options.timeout);
