@@ -25,8 +25,8 @@ constexpr const char* USAGE =
     "  --host, --port  where to listen (default 127.0.0.1:8438; port 0 takes a free one)\n"
     "  --rate, --burst requests of one address per minute, and at once (default 30, 10; 0: no limit)\n"
     "  --timeout       seconds a client may take to send or read (default 5)\n"
-    "  --threads       requests served at once (default 8)\n"
-    "  --connections   PostgreSQL connections kept (default as --threads)\n"
+    "  --threads       connections served at once (default 32; one kept alive holds its thread)\n"
+    "  --connections   PostgreSQL connections kept (default 8)\n"
     "  --allow-origin  a page's origin allowed to call the hall from a browser\n"
     "  --trust-proxy   take the client's address from X-Forwarded-For (behind a reverse proxy)\n"
     "  --site          also serve this folder (the page) at /\n"
@@ -39,8 +39,8 @@ struct Options {
     int rate = 30;
     int burst = 10;
     int timeout = 5;
-    int threads = 8;
-    int connections = 0;
+    int threads = 32;
+    int connections = 8;
     std::string site;
     ApiOptions api{};
 };
@@ -121,9 +121,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<HallStore> store;
     try {
         const bool postgres = options.db.rfind("postgresql://", 0) == 0 || options.db.rfind("postgres://", 0) == 0;
-        store = postgres
-                    ? open_postgres_store(options.db, options.connections > 0 ? options.connections : options.threads)
-                    : open_sqlite_store(options.db);
+        store = postgres ? open_postgres_store(options.db, options.connections) : open_sqlite_store(options.db);
     } catch (const std::exception& fault) {
         std::cerr << "dukalo-hall: " << fault.what() << "\n";
         return 1;
