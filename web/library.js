@@ -65,6 +65,13 @@ mergeInto(LibraryManager.library, {
       function () { return 0; }, 0);
   },
 
+  // A failed wait for a key is the end of the keys: the replay goes on by itself.
+  dukalo_key__deps: ['$dukaloWait'],
+  dukalo_key: function (milliseconds) {
+    return dukaloWait(function () { return Module['dukalo'].key(milliseconds); },
+      function (key) { return key; }, -2);
+  },
+
   // A failed lock is no lock: the update goes on as on a file system without locks.
   dukalo_lock__deps: ['$dukaloWait'],
   dukalo_lock: function (name) {

@@ -27,6 +27,7 @@ const hallOpen = document.getElementById('hall-open');
 const hallSaid = document.getElementById('hall-said');
 const hallView = document.getElementById('hall');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+const DESKTOP_SMALLEST_FONT = 18;
 
 // A lasting remark of the page under the screen.
 function note(text) {
@@ -36,7 +37,6 @@ function note(text) {
 let clock = makeClock(parameters.get('clock'));
 let endStatus = null;
 let asked = null;
-let sideways = false;
 
 const storage = createStorage(note);
 const recorded = createRecorded({ storage });
@@ -49,15 +49,17 @@ let sendable = null;
 let replaying = false;
 const reader = createReader(document.getElementById('spoken'));
 const terminal = createTerminal(screen, {
+  stage: document.getElementById('stage'),
+  bar: document.getElementById('bar'),
+  main: document.querySelector('main'),
+  // A browser's zoom enlarges the game on a desktop: under this font the screen
+  // scrolls rather than shrinking with the window's CSS px. A touch screen's window is
+  // fitted whole.
+  floor: touch ? 0 : DESKTOP_SMALLEST_FONT,
   onLayout(eighty) {
-    // Said once: a phone in portrait shows the 80-column screens scrolled sideways.
+    // While a phone in portrait shows an 80-column screen, at its small font.
     const remark = document.getElementById('sideways');
-    if (eighty && !sideways) {
-      sideways = true;
-      remark.hidden = false;
-    } else if (!eighty) {
-      remark.hidden = true;
-    }
+    if (remark.hidden === eighty) remark.hidden = !eighty;
   },
 });
 const input = createLineInput({
@@ -97,8 +99,14 @@ const controls = createControls({
   running,
   shown: touch || parameters.has('keys'),
 });
+// While a replay waits for a key, what is typed is that key, not a line's.
+let keyWanted = null;
 terminal.onData((data) => {
-  if (running()) input.type(data);
+  if (keyWanted) {
+    keyWanted(data.charCodeAt(0) & 0xff);
+  } else if (running()) {
+    input.type(data);
+  }
 });
 
 function ended(exitStatus, message) {
@@ -107,6 +115,7 @@ function ended(exitStatus, message) {
   }
   endStatus = exitStatus;
   asked = null;
+  keyWanted = null;
   input.clear();
   storage.releaseAll();
   status.textContent = message;
@@ -117,9 +126,13 @@ function ended(exitStatus, message) {
   offerRecorded().finally(() => probe.settled());
 }
 
-// After a run: the last recorded game again on its deal, and links to it and to its deal.
+// What the run was asked to do: a linked game, a deal, or nothing.
+let runRequest = null;
+
+// After a run: the game just replayed, or else the last recorded one, again on its deal,
+// and links to it and to its deal.
 async function offerRecorded() {
-  const last = await recorded.lastGame();
+  const last = runRequest?.replay ? recorded.linkedGame(runRequest.replay) : await recorded.lastGame();
   if (last === null) return;
   lastDeal = { size: last.size, seed: last.seed };
   againButton.hidden = false;
@@ -232,6 +245,18 @@ const host = {
     asked = null;
     return input.read(capacity);
   },
+  // A replay's wait for a key: the key's byte, or -1 once the time has passed.
+  key(milliseconds) {
+    probe.waitBegins();
+    return new Promise((resolve) => {
+      const answer = (key) => {
+        if (keyWanted === answer) keyWanted = null;
+        resolve(key);
+      };
+      keyWanted = answer;
+      clock.sleep(milliseconds).then(() => { if (keyWanted === answer) answer(-1); });
+    });
+  },
   timeOfDay: () => clock.timeOfDay(),
   sleep(milliseconds) {
     probe.waitBegins();
@@ -276,6 +301,7 @@ async function start(request = recorded.linked(location.hash)) {
     ended(134, `Program se nije mogao ucitati: ${error}`);
     return;
   }
+  runRequest = request;
   const programArguments = await runArguments(request);
   createDukalo({
     arguments: programArguments,
@@ -313,9 +339,14 @@ againButton.addEventListener('click', () => {
 // A link of this page followed: the run it asks for, from the start.
 window.addEventListener('hashchange', () => location.reload());
 
-keepOffline();
-terminal.layout();
-terminal.fontLoaded().finally(() => {
-  terminal.open(document.getElementById('terminal'));
-  start();
-});
+// Where the page cannot run (check.js said what is missing), the game does not start.
+if (!window.dukaloCannotRun) {
+  keepOffline();
+  terminal.layout();
+  // Said from the start where this browser keeps no files for the site.
+  storage.check();
+  terminal.fontLoaded().finally(() => {
+    terminal.open(document.getElementById('terminal'));
+    start();
+  });
+}

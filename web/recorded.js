@@ -55,13 +55,22 @@ export function createRecorded({ storage }) {
     }
   }
 
-  // The last recorded game: its text and its deal, or null.
-  async function lastGame() {
-    const games = gamesOf(await storedText(GAMES_FILE));
-    if (games.length === 0) return null;
-    const lines = games[games.length - 1];
+  // A game's text and its deal.
+  function gameOf(lines) {
     const value = (key) => Number((lines.find((line) => line.startsWith(`${key} `)) || '').slice(key.length + 1));
     return { text: lines.join('\n') + '\n', size: value('size'), seed: value('seed') };
+  }
+
+  // The last recorded game, or null.
+  async function lastGame() {
+    const games = gamesOf(await storedText(GAMES_FILE));
+    return games.length === 0 ? null : gameOf(games[games.length - 1]);
+  }
+
+  // The first game of a linked text, or null.
+  function linkedGame(text) {
+    const games = gamesOf(text);
+    return games.length === 0 ? null : gameOf(games[0]);
   }
 
   // What the address's fragment asks: a game to replay, a deal to play, or nothing.
@@ -94,5 +103,5 @@ export function createRecorded({ storage }) {
     await storage.write(LINKED_FILE, encoder.encode(`${HEADER}\r\n${text.replace(/\r?\n/g, '\r\n')}`));
   }
 
-  return { keepLast, lastGame, linked, gameLink, dealLink, storeLinked };
+  return { keepLast, lastGame, linkedGame, linked, gameLink, dealLink, storeLinked };
 }

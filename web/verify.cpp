@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int WINDOW_CAPACITY = 65536;
+constexpr int WINDOW_CAPACITY = RECORDING_GAME_LIMIT + 4 * RECORDING_LINE_LIMIT;
 char window[WINDOW_CAPACITY];
 RecordingCheck check;
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     }
     std::FILE* file = std::fopen(argv[1], "rb");
     if (file == nullptr) {
-        std::fprintf(stderr, "dukalo: %s: the file cannot be opened\n", argv[1]);
+        std::fprintf(stderr, "dukalo: %s: the file cannot be opened or read\n", argv[1]);
         return 2;
     }
     start_recording_check(check);

@@ -70,14 +70,16 @@ bool take_deal(const char* text) {
 
 enum class OptionId : uint8_t { RECORD, REPLAY, SPEED, VERIFY, DEAL };
 
-// One entry per option that takes a value; each may be given once.
+// One entry per option; each may be given once. An option that takes a value is given
+// it in the next argument; one that does not is given nullptr.
 struct OptionEntry {
     const char* name;
     OptionId id;
+    bool takes_value;
 };
 constexpr OptionEntry OPTIONS[] = {
-    {"--record", OptionId::RECORD}, {"--replay", OptionId::REPLAY}, {"--speed", OptionId::SPEED},
-    {"--verify", OptionId::VERIFY}, {"--deal", OptionId::DEAL},
+    {"--record", OptionId::RECORD, true}, {"--replay", OptionId::REPLAY, true}, {"--speed", OptionId::SPEED, true},
+    {"--verify", OptionId::VERIFY, true}, {"--deal", OptionId::DEAL, true},
 };
 
 bool take_option(OptionId id, const char* value) {
@@ -127,14 +129,18 @@ void take_command_line(int argc, const char* const* argv) {
         print_and_exit(stdout, {"dukalo (Dukalo i Ventir) ", DUKALO_VERSION, "\n", LICENCE}, 0);
     }
     bool given[sizeof OPTIONS / sizeof OPTIONS[0]] = {};
-    for (int k = 1; k < argc; k += 2) {
+    for (int k = 1; k < argc; ++k) {
         int32_t found = -1;
         for (int32_t e = 0; e < static_cast<int32_t>(sizeof OPTIONS / sizeof OPTIONS[0]); ++e) {
             if (std::strcmp(argv[k], OPTIONS[e].name) == 0) {
                 found = e;
             }
         }
-        if (found < 0 || given[found] || k + 1 >= argc || !take_option(OPTIONS[found].id, argv[k + 1])) {
+        if (found < 0 || given[found] || (OPTIONS[found].takes_value && k + 1 >= argc)) {
+            refuse();
+        }
+        const char* value = OPTIONS[found].takes_value ? argv[++k] : nullptr;
+        if (!take_option(OPTIONS[found].id, value)) {
             refuse();
         }
         given[found] = true;

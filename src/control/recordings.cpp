@@ -5,12 +5,14 @@
 
 #include "game/game_check.hpp"
 #include "io/console.hpp"
+#include "io/file_report.hpp"
 #include "io/record_file.hpp"
 
 namespace {
 
-// Room for the longest game and a line before it; games are read through it in turn.
-constexpr int32_t WINDOW_CAPACITY = 65536;
+// Room for the longest game and the line that passes its limit; games are read through
+// it in turn.
+constexpr int32_t WINDOW_CAPACITY = RECORDING_GAME_LIMIT + 4 * RECORDING_LINE_LIMIT;
 
 Text path_text(const char* path) { return Text(path, static_cast<int32_t>(std::strlen(path))); }
 
@@ -87,7 +89,7 @@ ReadOutcome next_checked(char* out, int32_t capacity, int32_t& out_length, Refus
 void cannot_open(const char* path) {
     error_text("dukalo: ");
     error_text(path);
-    error_text(": the file cannot be opened\n");
+    error_text(": the file cannot be opened or read\n");
     std::exit(2);
 }
 
@@ -103,6 +105,9 @@ void check_record_file(const char* path) {
     }
     const int32_t got = read_file_bytes(source.file, start, static_cast<int32_t>(sizeof start));
     close_file(source.file);
+    if (got < 0) {
+        cannot_open(path);
+    }
     const int32_t header = static_cast<int32_t>(sizeof RECORDING_HEADER) - 1;
     const bool empty = got == 0;
     const bool recorded = got >= header && std::memcmp(start, RECORDING_HEADER, static_cast<size_t>(header)) == 0 &&
@@ -134,6 +139,10 @@ void append_recorded_game(const char* path, const RecordedGame& game) {
             fresh = false;
             last = tail[got - 1];
         }
+        // Unread, the games before would be lost to the rewrite: the error report instead.
+        if (got < 0) {
+            report_file_error(-got, FileStatement::READ, name);
+        }
         if (!fresh && last != '\n') {
             write_file_record(file, {""});
         }
@@ -158,14 +167,21 @@ void verify_recordings(const char* path) {
     if (!open_source(path)) {
         cannot_open(path);
     }
-    static char line[VERDICT_LINE_CAPACITY];
+    // The lines go out a buffer at a time: one write for many games.
+    static char lines[16 * VERDICT_LINE_CAPACITY];
+    int32_t held = 0;
     Refusal refusal{};
     int32_t length = 0;
     bool written = true;
     ReadOutcome outcome = ReadOutcome::MORE;
-    while ((outcome = next_checked(line, VERDICT_LINE_CAPACITY, length, refusal)) == ReadOutcome::GAME) {
-        written = output_bytes(line, length) && written;
+    while ((outcome = next_checked(lines + held, VERDICT_LINE_CAPACITY, length, refusal)) == ReadOutcome::GAME) {
+        held += length;
+        if (held > static_cast<int32_t>(sizeof lines) - VERDICT_LINE_CAPACITY) {
+            written = output_bytes(lines, held) && written;
+            held = 0;
+        }
     }
+    written = output_bytes(lines, held) && written;
     close_file(source.file);
     if (outcome == ReadOutcome::REFUSED) {
         report(path, refusal);

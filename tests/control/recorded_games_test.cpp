@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,13 +90,13 @@ std::string typed_name(const RecordedGame& game) {
 
 // The game run with the test clock and its line input, each line typed when it asks.
 Finished run_game(const std::string& dir, const std::string& arguments, const std::string& clock,
-                  const std::string& input) {
+                  const std::string& input, const std::string& hooks = DUKALO_CLOCK_HOOK) {
     put_file(dir + "/input", input);
-    const std::string command =
-        "cd '" + dir + "' && TERM=xterm LANG=C.UTF-8 TZ=UTC0 DUKALO_40COL=1 DUKALO_TEST_CLOCK=" + clock +
-        // The sanitized build's runtime allows the preloaded hook only so.
-        " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0" +
-        " LD_PRELOAD='" DUKALO_CLOCK_HOOK "' '" DUKALO_BINARY "' " + arguments + " < input > output";
+    const std::string command = "cd '" + dir +
+                                "' && TERM=xterm LANG=C.UTF-8 TZ=UTC0 DUKALO_40COL=1 DUKALO_TEST_CLOCK=" + clock +
+                                // The sanitized build's runtime allows the preloaded hook only so.
+                                " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0" + " LD_PRELOAD='" + hooks +
+                                "' '" DUKALO_BINARY "' " + arguments + " < input > output";
     Finished run = run_to_end({"/bin/sh", "-c", command});
     run.out = file_bytes(dir + "/output");
     return run;
@@ -378,6 +381,77 @@ TEST(RecordedGames, ReplayKeysPauseAndLeave) {
         EXPECT_EQ(session.wait_exit(20000), 0);
         // Left within the first game: the second game's name never came.
         EXPECT_EQ(session.output().find("TI      :"), std::string::npos);
+    }
+}
+
+// Every call of the store that a run with --record makes, failed in turn: the file keeps
+// its old games, or holds them and the new one whole; a failure is reported (status 1),
+// or, before the game, refused (status 2).
+TEST(RecordedGames, AFailingStoreLeavesTheOldGamesOrTheNewOneWhole) {
+    TempDir dir;
+    const std::string old =
+        std::string(RECORDING_HEADER) + "\r\ngame 1.0.0\r\nsize 6\r\nseed 0\r\nname \"Ana\"\r\nline \"i\"\r\nleft\r\n";
+    const std::string input = "\na\nBo\n-4\ni\n";
+    const std::string hooks = std::string(DUKALO_FAULT_HOOK) + ":" + DUKALO_CLOCK_HOOK;
+    put_file(dir.path() + "/games.txt", old);
+    const Finished clean = run_game(dir.path(), "--deal 6:0 --record games.txt", "10:00:00", input, hooks);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const std::string appended = file_bytes(dir.path() + "/games.txt");
+    ASSERT_GT(appended.size(), old.size());
+    ASSERT_EQ(appended.substr(0, old.size()), old);
+    // How many calls of each kind a clean run makes: counted with the log.
+    put_file(dir.path() + "/games.txt", old);
+    ASSERT_EQ(run_game(dir.path(), "--deal 6:0 --record games.txt", "10:00:00", input,
+                       hooks + "' DUKALO_FAULT_LOG='" + dir.path() + "/calls")
+                  .status,
+              0);
+    std::map<std::string, int> counts;
+    std::istringstream calls(file_bytes(dir.path() + "/calls"));
+    for (std::string kind; std::getline(calls, kind);) {
+        ++counts[kind];
+    }
+    int failed = 0;
+    for (const char* kind : {"open", "mkstemp", "write", "read", "fsync", "rename", "link", "flock", "close"}) {
+        for (int at = 1; at <= counts[kind]; ++at) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(at));
+            put_file(dir.path() + "/games.txt", old);
+            const Finished run =
+                run_game(dir.path(), "--deal 6:0 --record games.txt", "10:00:00", input,
+                         hooks + "' DUKALO_FAULT_CALL=" + kind + " DUKALO_FAULT_AT=" + std::to_string(at) +
+                             " DUKALO_FAULT_ERRNO=" + std::to_string(EIO) + " DUKALO_FAULT_END='");
+            const std::string after = file_bytes(dir.path() + "/games.txt");
+            EXPECT_TRUE(after == old || after == appended) << after;
+            // 2: the file could not be looked at before the game, which never began.
+            EXPECT_TRUE(run.status == 0 || run.status == 1 || (run.status == 2 && run.out.empty())) << run.status;
+            if (after == old && run.status == 0) {
+                ADD_FAILURE() << "the game was lost in silence";
+            }
+            failed += run.status == 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(failed, 0);
+}
+
+// A recorded game, a replay and a check keep the house's rules: no heap, one write per
+// update.
+TEST(RecordedGames, RecordAndReplayWithoutHeapAndOneWritePerUpdate) {
+    if (DUKALO_SANITIZED) {
+        GTEST_SKIP() << "the sanitizers replace the allocator";
+    }
+    TempDir dir;
+    const std::string input = "\na\nAna\n-4\n-5\n0\n1\n-6 ok\n-2\nn\n\n";
+    const std::string hooks = std::string(DUKALO_COUNT_HOOK) + ":" + DUKALO_CLOCK_HOOK;
+    for (const std::string& arguments : {std::string("--deal 6:0 --record games.txt"),
+                                         std::string("--replay games.txt --speed 1000"), "--verify '" + CORPUS + "'"}) {
+        SCOPED_TRACE(arguments);
+        std::filesystem::remove(dir.path() + "/counts");
+        const Finished run = run_game(dir.path(), arguments, "10:00:00", input,
+                                      hooks + "' DUKALO_COUNT_FILE='" + dir.path() + "/counts");
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string counts = file_bytes(dir.path() + "/counts");
+        EXPECT_NE(counts.find("allocations 0\n"), std::string::npos) << counts;
+        // The check writes its lines a buffer at a time, the corpus's in one write.
+        EXPECT_NE(counts.find("most_writes_in_update 1\n"), std::string::npos) << counts;
     }
 }
 

@@ -37,6 +37,17 @@ Read read_all(const std::string& text) {
     }
 }
 
+std::string many_lines(int32_t count, const std::string& bytes) {
+    std::string quoted(4 * bytes.size() + 2, '\0');
+    quoted.resize(static_cast<size_t>(quote_bytes(bytes.data(), static_cast<int32_t>(bytes.size()), quoted.data(),
+                                                  static_cast<int32_t>(quoted.size()))));
+    std::string lines;
+    for (int32_t k = 0; k < count; ++k) {
+        lines += "line " + quoted + "\n";
+    }
+    return lines;
+}
+
 TEST(RecordedGameFormat, RefusalsNameTheirLine) {
     struct Case {
         std::string text;
@@ -69,6 +80,10 @@ TEST(RecordedGameFormat, RefusalsNameTheirLine) {
         {HEADER + GAME_START + "line \"4\"\rend 1\n", 6, "a byte that is not printable ASCII"},
         {HEADER + GAME_START + long_line, 6, "a line longer than 256 bytes"},
         {HEADER + GAME_START + "end 1\nsize 6\n", 7, "expected \"game VERSION\""},
+        {HEADER + GAME_START + many_lines(RECORDED_LINES_LIMIT + 1, "x") + "left\n", 406,
+         "more typed lines than a game may hold"},
+        {HEADER + GAME_START + many_lines(100, std::string(60, '\x01')) + "left\n", 2,
+         "a game longer than 16384 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -79,6 +94,18 @@ TEST(RecordedGameFormat, RefusalsNameTheirLine) {
                   0u)
             << std::string(read.refusal.reason, static_cast<size_t>(read.refusal.reason_length));
     }
+}
+
+// Past 1 GiB a file is refused wherever the reader stands.
+TEST(RecordedGameFormat, AFileLongerThanItsLimitIsRefused) {
+    RecordingReader reader{RECORDING_FILE_LIMIT + 1, 70000000, true};
+    static RecordedGame game;
+    Refusal refusal{};
+    const std::string text = GAME_START + "left\n";
+    EXPECT_EQ(read_recorded_game(reader, text.data(), static_cast<int32_t>(text.size()), true, game, refusal),
+              ReadOutcome::REFUSED);
+    EXPECT_EQ(refusal.line, 70000001);
+    EXPECT_EQ(std::string(refusal.reason, static_cast<size_t>(refusal.reason_length)), "the file is longer than 1 GiB");
 }
 
 TEST(RecordedGameFormat, ReadsWhatItWritesWithEveryByteOfANameAndALine) {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -297,6 +298,30 @@ TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) 
     }
 }
 
+// Keys typed while the computer moves wait unseen, as on the PC, and show in the next
+// read's entry, where Enter submits them (not a pick: the entry is asked again).
+TEST(WindowsProgramInAConsole, KeysTypedDuringTheComputersTurnShowInTheNextEntry) {
+    TempDir dir;
+    Session session(WINE_RUN, console_options(dir.path(), {EXE}));
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
+    session.type("a");
+    ASSERT_TRUE(wait_for_prompt(session, "ime, molim")) << session.screen().dump();
+    session.type("Ana");
+    ASSERT_TRUE(session.wait_for(at_move_prompt, 30000)) << session.screen().dump();
+    session.pump(200);
+    session.type(std::to_string(column_numbers(session.screen(), 6, active_column(session.screen(), 6))[0]));
+    ASSERT_TRUE(session.wait_for_text("Biram:", 10000)) << session.screen().dump();
+    session.send("xy");
+    const auto typed_ahead = [](const Screen& s) { return s.text(22, 3, 3) == ">xy" && s.cursor_col() == 6; };
+    ASSERT_TRUE(session.wait_for(typed_ahead, 20000)) << session.screen().dump();
+    EXPECT_EQ(session.screen().text(22, 16, 15), std::string(15, ' ')) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(session.wait_for([](const Screen& s) { return at_move_prompt(s) && s.text(22, 4, 2) == "  "; }, 20000))
+        << session.screen().dump();
+}
+
 struct Modes {
     std::string before;
     std::string after;
@@ -317,6 +342,20 @@ Modes probe_report(const Screen& screen) {
         }
     }
     return {};
+}
+
+// A replay in the console: the keys come as they are pressed (no Enter), and i leaves it
+// at once, paused or not.
+TEST(WindowsProgramInAConsole, ReplayLeavesWithI) {
+    TempDir dir;
+    put_file(dir.path() + "/games.txt", file_bytes(DUKALO_SOURCE_DIR "/tests/games/corpus.txt"));
+    Session session(WINE_RUN, console_options(dir.path(), {EXE, "--replay", "games.txt", "--speed", "2"}));
+    ASSERT_TRUE(session.wait_for_text("Biram:", 30000)) << session.screen().dump();
+    session.send(" ");
+    session.send("i");
+    EXPECT_EQ(session.wait_exit(30000), 0);
+    // Left within the first game (Ana's): the second game's name never came.
+    EXPECT_FALSE(session.screen().contains("TI      :")) << session.screen().dump();
 }
 
 TEST(WindowsProgramInAConsole, ConsoleModesComeBackAtTheEnd) {
@@ -358,6 +397,40 @@ TEST(WindowsProgramInAConsole, ControlCLeavesNormalAttributesAndTheModes) {
     EXPECT_FALSE(after.reverse || after.blink || after.conceal || after.bold) << session.screen().dump();
     EXPECT_EQ(after.fg, -1);
     EXPECT_EQ(after.bg, -1);
+}
+
+// Ctrl-C with a long way out: a window taller than 25 rows and the 40-column menu at
+// double width. Wine's console keeps the bytes of the row marks in its cells as text and
+// draws them out again (its colours then are its own), so the text is checked where it
+// ends: its last sequence reaches the terminal whole, only a line end after it, and the
+// probe's report follows whole at the start of a line. The bytes themselves are checked
+// by the Linux program's way-out test, which shares the text.
+TEST(WindowsProgramInAConsole, ControlCAtDoubleWidthInATallWindowLeavesTheWholeWayOut) {
+    TempDir dir;
+    Options options = console_options(dir.path(), {PROBE, EXE}, {{"DUKALO_40COL", "1"}});
+    options.rows = 30;
+    Session session(WINE_RUN, options);
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
+    const size_t menu = session.output().size();
+    session.send("\x03");
+    ASSERT_TRUE(wait_for_prompt(session, "normal")) << session.screen().dump();
+    const std::string& out = session.output();
+    const size_t report = out.rfind("before ");
+    ASSERT_NE(report, std::string::npos);
+    ASSERT_GT(report, menu);
+    const std::string way_out = out.substr(menu, report - menu);
+    // The rows below the cursor single width again, then the cursor put back.
+    EXPECT_TRUE(std::regex_search(way_out, std::regex("\x1b#5\x1b"
+                                                      "8(\r|\n|\x1b\\[\\?25[hl])*$")))
+        << visible(way_out);
+    EXPECT_EQ(probe_report(session.screen()).exit, "c000013a") << session.screen().dump();
+    int row = 1;
+    while (row < 30 && session.screen().row_text(row).find("before ") == std::string::npos) {
+        ++row;
+    }
+    EXPECT_EQ(session.screen().text(row, 1, 7), "before ") << session.screen().dump();
 }
 
 TEST(WindowsProgramInAConsole, CommandAtThePauseRunsAndTheGameGoesOn) {

@@ -17,13 +17,13 @@ function base64url(text) {
   return Buffer.from(text, 'latin1').toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
-async function openLinked(browser, url, fragment, clock = '10:00:00') {
+async function openLinked(browser, url, fragment, clock = '10:00:00', { idle = true } = {}) {
   const page = await browser.newPage();
   page.pageErrors = [];
   page.on('pageerror', (error) => page.pageErrors.push(error.message));
-  await page.goto(`${url}?clock=${clock}&record${fragment}`);
+  await page.goto(`${url}?${clock ? `clock=${clock}&` : ''}record${fragment}`);
   await h.until(page, () => window.dukalo && window.dukalo.writes > 0);
-  await h.idle(page);
+  if (idle) await h.idle(page);
   return page;
 }
 
@@ -77,6 +77,11 @@ describe('recorded games in the page', () => {
       assert.equal(native.status, 0);
       assert.equal(await h.probe(page, 'ended'), 0);
       assert.deepEqual(await h.recorded(page), native.output);
+      // After the replay: its own deal again, and its link.
+      await h.until(page, () => !document.getElementById('again-deal').hidden);
+      const deal = /\r\nsize (\d)\r\nseed (\d+)\r\n/.exec(game);
+      assert.ok((await page.$eval('#share-deal', (a) => a.href)).endsWith(`#raspored=${deal[1]}:${deal[2]}`));
+      assert.ok((await page.$eval('#share-game', (a) => a.href)).includes('#igra='));
       assert.deepEqual(page.pageErrors, []);
       await page.evaluate(() => indexedDB.deleteDatabase('dukalo'));
       await page.close();
@@ -95,6 +100,22 @@ describe('recorded games in the page', () => {
       assert.deepEqual(web, native.output.subarray(0, web.length), fragment);
       assert.ok(web.length > 1000);
       await page.evaluate(() => indexedDB.deleteDatabase('dukalo'));
+      await page.close();
+    }
+  });
+
+  test('a key pauses the replay on the page and i leaves it', async () => {
+    for (const keys of ['i', ' i']) {
+      // The real clock: the replay takes its time, a second a typed line.
+      // A replay never waits for a line: the page is not waited on to be idle.
+      const page = await openLinked(site.browser, site.url, `#igra=${base64url(games[0])}`, null, { idle: false });
+      await h.until(page, () => atob(window.dukalo.recorded('output')).includes('Biram:'));
+      await page.keyboard.type(keys);
+      await h.until(page, () => window.dukalo.ended !== null);
+      assert.equal(await h.probe(page, 'ended'), 0);
+      // Left before its end: no result was drawn.
+      assert.ok(!(await h.recorded(page)).toString('latin1').includes('POBJED'), keys);
+      assert.deepEqual(page.pageErrors, []);
       await page.close();
     }
   });

@@ -36,7 +36,7 @@ function nativeFile(games) {
   return readFileSync(join(folder, 'd&v.rez'));
 }
 
-describe('the score file in the browser', () => {
+for (const engine of h.ENGINES) describe(`the score file in the browser (${engine})`, () => {
   let server;
   let url;
 
@@ -48,7 +48,7 @@ describe('the score file in the browser', () => {
 
   test('keeps its bytes after a reload and a browser restart; a second win merges in', async () => {
     const profile = h.newProfile();
-    let browser = await h.launch(profile);
+    let browser = await h.launch(profile, [], engine);
     try {
       let page = await h.openGame(browser, url, WINS[0]);
       const first = { clock: WINS[0].clock, lines: await playGame(page, WINS[0].name) };
@@ -60,7 +60,7 @@ describe('the score file in the browser', () => {
       assert.deepEqual(await h.storedFile(page), afterFirst, 'after a reload');
 
       await browser.close();
-      browser = await h.launch(profile);
+      browser = await h.launch(profile, [], engine);
       page = await h.openGame(browser, url, WINS[1]);
       assert.deepEqual(await h.storedFile(page), afterFirst, 'after a browser restart');
 
@@ -78,7 +78,7 @@ describe('the score file in the browser', () => {
 
   test('two tabs that win at once keep both entries', async () => {
     const profile = h.newProfile();
-    const browser = await h.launch(profile);
+    const browser = await h.launch(profile, [], engine);
     try {
       const tabs = [];
       for (const win of WINS.slice(2)) {
@@ -120,6 +120,54 @@ describe('the score file in the browser', () => {
       const oneThenOther = nativeFile(tabs);
       const otherThenOne = nativeFile([...tabs].reverse());
       assert.ok(stored.equals(oneThenOther) || stored.equals(otherThenOne), 'the table of two whole updates');
+    } finally {
+      await browser.close();
+      h.removeProfile(profile);
+    }
+  });
+
+  test('a tab that holds the lock makes the other wait at every update of the table', async () => {
+    const profile = h.newProfile();
+    const browser = await h.launch(profile, [], engine);
+    const LOCK = 'dukalo:d&v.rez';
+    try {
+      const page = await h.openGame(browser, url, WINS[0]);
+      const holder = await browser.newPage();
+      await holder.goto(url);
+      for (const [game, replay] of [[1, 'd'], [2, 'n']]) {
+        for (const line of ['', 'a', WINS[0].name]) {
+          await h.typeLine(page, line);
+        }
+        for (;;) {
+          const shown = await h.screen(page);
+          if (shown.rows.join('\n').includes('Jos jednom (d/n)')) break;
+          const { board, highlighted } = h.readBoard(shown);
+          await h.typeLine(page, String(h.choosePick(board, highlighted.column)));
+        }
+        // The other tab takes the table's lock and keeps it until told.
+        await holder.evaluate((name) => new Promise((held) => {
+          navigator.locks.request(name, { mode: 'exclusive' }, () => new Promise((release) => {
+            window.releaseTable = release;
+            held();
+          }));
+        }), LOCK);
+        const reads = await h.probe(page, 'reads');
+        await page.keyboard.type(`${replay}\r`);
+        // The game's request for the lock waits behind the holder's, or else the game
+        // goes on to the table's pause, its next read.
+        const waiting = async ({ name, before }) =>
+          (await navigator.locks.query()).pending.some((l) => l.name === name) ? 'waits' :
+            window.dukalo.reads > before ? 'went on' : false;
+        const seen = await h.until(page, waiting, { name: LOCK, before: reads });
+        assert.equal(await seen.jsonValue(), 'waits', `update ${game}`);
+        assert.equal(await h.probe(page, 'reads'), reads);
+        assert.doesNotMatch((await h.screen(page)).rows.join('\n'), /Pritisni ENTER/);
+        await holder.evaluate(() => window.releaseTable());
+        await h.idle(page);
+        assert.match((await h.screen(page)).rows.join('\n'), /Pritisni ENTER/, `update ${game} after the lock`);
+        await h.typeLine(page, '');
+      }
+      assert.equal(await h.probe(page, 'ended'), 0);
     } finally {
       await browser.close();
       h.removeProfile(profile);

@@ -11,6 +11,7 @@
 
 #include "io/system.hpp"
 #include "io/testing.hpp"
+#include "io/typed_input.hpp"
 
 namespace {
 
@@ -22,6 +23,8 @@ constexpr int32_t TYPED_CAPACITY = 512;
 constexpr int32_t TYPED_BYTES_CAPACITY = 3 * TYPED_CAPACITY;
 constexpr int32_t COMMAND_CAPACITY = 2048;
 constexpr wchar_t CONTROL_Z = 26;
+// The way-out text and the line end after it.
+constexpr int32_t LEAVING_LINE_CAPACITY = LEAVING_TEXT_CAPACITY + 2;
 // What Windows gives a console program that an interrupt ends.
 constexpr UINT INTERRUPTED_EXIT = STATUS_CONTROL_C_EXIT;
 
@@ -124,22 +127,23 @@ BOOL WINAPI on_control(DWORD event) {
     if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && command_running != 0) {
         return TRUE;
     }
-    // What is collected is dropped; the console is left as the program found it.
-    static wchar_t leaving[64];
+    // What is collected is dropped; the console is left as the program found it, the
+    // cursor on a fresh line. The text is ASCII: one unit a byte.
+    static wchar_t leaving[LEAVING_LINE_CAPACITY];
+    static char bytes[LEAVING_LINE_CAPACITY];
     const Text text = console_leaving_text();
     int32_t count = 0;
-    for (int32_t k = 0; k < text.length && count < 62; ++k) {
-        leaving[count++] = static_cast<unsigned char>(text.bytes[k]);
+    for (int32_t k = 0; k < text.length && count < LEAVING_TEXT_CAPACITY; ++k) {
+        bytes[count++] = text.bytes[k];
     }
-    leaving[count++] = L'\r';
-    leaving[count++] = L'\n';
+    bytes[count++] = '\r';
+    bytes[count++] = '\n';
     if (out_is_console) {
+        for (int32_t k = 0; k < count; ++k) {
+            leaving[k] = static_cast<unsigned char>(bytes[k]);
+        }
         (void)write_console(leaving, count);
     } else {
-        static char bytes[64];
-        for (int32_t k = 0; k < count; ++k) {
-            bytes[k] = static_cast<char>(leaving[k]);
-        }
         (void)write_bytes(out_handle, bytes, count);
     }
     restore_modes();
@@ -255,7 +259,16 @@ void system_console_size(int32_t& rows, int32_t& columns) {
 // never stopped: the screen is never lost, and the console keeps what was typed.
 bool system_console_screen_lost() { return false; }
 
-int32_t system_console_take_typed(char* /*bytes*/, int32_t /*capacity*/) { return 0; }
+int32_t system_console_take_typed(char* /*bytes*/, int32_t /*capacity*/, bool& /*ended*/) { return 0; }
+
+void system_keyboard_input(KeyboardInput /*input*/) {
+    // The console echoes a line only while ReadConsole reads it: keys typed ahead wait
+    // unseen in its input buffer and show as the next read takes them.
+}
+
+void system_console_edit_keys(EditKeys& /*keys*/) {
+    // The console edits its lines itself.
+}
 
 void system_console_attach(int in_fd, int out_fd) {
     // The C library gives a descriptor's handle as a number.
