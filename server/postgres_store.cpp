@@ -1,5 +1,5 @@
-// The hall in PostgreSQL, shared by any number of server processes. A placement takes a
-// transaction-scoped advisory lock on its size, so that the ranks read and the insert
+// The hall in PostgreSQL, shared by any number of server processes. A placement that may
+// enter takes a transaction-scoped advisory lock on its size, so that the ranks read and the insert
 // are one step across every process; ids then grow in the order of placement, which is
 // how equal points are ranked. Commits are synchronous (the server's default): a 201 is
 // on the database's disk. A connection that breaks is made again at its next use; the
@@ -168,6 +168,18 @@ private:
         placed = Placed{};
         const std::string size = std::to_string(game.size);
         const std::string points = std::to_string(game.player_points);
+        // Most games sent take no place. A table only gets better, so 20 entries with as
+        // many points stay 20: such a game, not kept yet, is answered without the lock.
+        const Result first = run(connection,
+                                 "SELECT EXISTS (SELECT 1 FROM hall_entries WHERE digest = $1), "
+                                 "(SELECT COUNT(*) FROM hall_entries WHERE size = $2 AND player_points >= $3)",
+                                 {game.digest, size, points});
+        if (!first.ok()) {
+            return false;
+        }
+        if (first.text(0, 0) == "f" && first.number(0, 1) >= HALL_RANKS) {
+            return true;
+        }
         const bool done =
             run(connection, "BEGIN").ok() &&
             run(connection, "SELECT pg_advisory_xact_lock($1, $2)", {std::to_string(LOCK_CLASS), size}).ok() &&
