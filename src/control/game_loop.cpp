@@ -255,7 +255,7 @@ void run_program() {
     for (;;) {
         write_list({ESC "[=3h" ESC "[0m"});
         show_title_screen();
-        // A chosen deal has its size: the menu only offers the way out.
+        // With a chosen deal the menu asks as always; the deal's size stands for any letter.
         if (!choose_board_size()) {
             exit_screen();
         }
