@@ -9,7 +9,7 @@ import { createHall } from './hall.js';
 import { createLineInput } from './line-input.js';
 import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
-import { askedOn, labelOf } from './questions.js';
+import { askedOn, labelOf, playerWonOn } from './questions.js';
 import { createReader } from './reader.js';
 import { GAMES_FILE, LINKED_FILE, createRecorded } from './recorded.js';
 import { createStorage } from './storage.js';
@@ -47,6 +47,8 @@ const hall = createHall(HALL_ADDRESS);
 // The game that the player may send to the hall, once: the last one played here.
 let sendable = null;
 let replaying = false;
+// Whether the last game's end screen said the player won.
+let lastWon = false;
 const reader = createReader(document.getElementById('spoken'));
 const terminal = createTerminal(screen, {
   stage: document.getElementById('stage'),
@@ -72,6 +74,7 @@ const input = createLineInput({
     terminal.term.write('', () => {
       if (!input.reading) return;
       asked = askedOn(terminal);
+      if (asked === 'replay') lastWon = playerWonOn(terminal);
       terminal.input?.setAttribute('aria-label', labelOf(asked, terminal));
       controls.showKeys(asked);
       probe.settled();
@@ -139,8 +142,8 @@ async function offerRecorded() {
   document.getElementById('share-game').href = recorded.gameLink(last.text);
   document.getElementById('share-deal').href = recorded.dealLink(last.size, last.seed);
   share.hidden = false;
-  // A game played (not replayed) to its end may go to the hall, if the player asks.
-  if (hall.enabled && !replaying && !/\nleft\n/.test(last.text)) {
+  // A game played (not replayed) and won may go to the hall, if the player asks.
+  if (hall.enabled && !replaying && lastWon && !/\nleft\n/.test(last.text)) {
     sendable = last.text;
     hallSend.hidden = false;
   }
@@ -289,6 +292,7 @@ async function start(request = recorded.linked(location.hash)) {
   share.hidden = true;
   hallSend.hidden = true;
   sendable = null;
+  lastWon = false;
   status.textContent = '';
   input.clear();
   terminal.reset();

@@ -43,3 +43,12 @@ export function labelOf(asked, terminal) {
   }
   return label;
 }
+
+// Whether the game-over screen, where the replay question is asked, says that the player
+// won (the computer's headlines when it lost): only then does the page offer the game to
+// a hall, which checks it anyway.
+export function playerWonOn(terminal) {
+  let screen = '';
+  for (let row = 0; row < 25; ++row) screen += terminal.rowText(row) + '\n';
+  return /IZGUBIO SAM !!!|TVOJA POBJEDA {2}!\?!|POBJEDA JE TVOJA !!!/.test(screen);
+}

@@ -13,8 +13,9 @@ import * as h from './harness.mjs';
 
 const HALL = process.env.DUKALO_HALL_BINARY || join(h.SOURCE, 'build', 'dukalo-hall');
 const CORPUS = readFileSync(join(h.SOURCE, 'tests', 'games', 'corpus.txt'), 'latin1');
-// A won game of the corpus: 6 x 6 on the deal of seed 7.
+// A won game of the corpus, 6 x 6 on the deal of seed 7, and a lost one on seed 0.
 const WON = CORPUS.split(/(?=^game )/m).find((game) => /\r\nsize 6\r\nseed 7\r\n/.test(game));
+const LOST = CORPUS.split(/(?=^game )/m).find((game) => /\r\nsize 6\r\nseed 0\r\nname "Ana"/.test(game));
 
 function typedLines(game) {
   return [...game.matchAll(/^line "((?:[^"\\]|\\.)*)"\r$/gm)].map((match) => match[1].replace(/\\(.)/g, '$1'));
@@ -93,6 +94,18 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
       assert.equal(await page.$eval('#hall-send', (button) => button.hidden), true, 'a replay is not offered to the hall');
       assert.deepEqual(page.pageErrors, []);
       rmSync(replayFolder, { recursive: true, force: true });
+
+      // A game lost is not offered.
+      const lost = await browser.newPage();
+      await lost.goto(`${url}?clock=10:00:00&record#raspored=6:0`);
+      await h.until(lost, () => window.dukalo && window.dukalo.writes > 0);
+      await h.idle(lost);
+      for (const line of ['', 'a', 'Ana', ...typedLines(LOST)]) {
+        await h.typeLine(lost, line);
+      }
+      await h.playToEnd(lost);
+      await h.until(lost, () => !document.getElementById('again-deal').hidden);
+      assert.equal(await lost.$eval('#hall-send', (button) => button.hidden), true);
     } finally {
       await browser.close();
       h.removeProfile(profile);
