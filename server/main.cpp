@@ -116,7 +116,11 @@ int main(int argc, char** argv) {
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    // A client gone while its answer is written is an error of that write, not the end.
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+        std::cerr << "dukalo-hall: cannot ignore SIGPIPE\n";
+        return 1;
+    }
 
     std::unique_ptr<HallStore> store;
     try {
@@ -162,7 +166,10 @@ int main(int argc, char** argv) {
     const bool v6 = options.host.find(':') != std::string::npos;
     std::printf("dukalo-hall: listening on http://%s%s%s:%d\n", v6 ? "[" : "", options.host.c_str(), v6 ? "]" : "",
                 port);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0) {
+        std::cerr << "dukalo-hall: cannot say where it listens\n";
+        return 1;
+    }
     const bool served = server.listen_after_bind();
     return served ? 0 : 1;
 }

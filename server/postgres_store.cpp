@@ -77,7 +77,11 @@ void migrate(PGconn* connection) {
             !run(connection, "COMMIT").ok()) {
             const std::string why = PQerrorMessage(connection);
             run(connection, "ROLLBACK");
-            throw std::runtime_error("PostgreSQL migration " + version + ": " + why);
+            std::string message = "PostgreSQL migration ";
+            message += version;
+            message += ": ";
+            message += why;
+            throw std::runtime_error(message);
         }
     }
     run(connection, "SELECT pg_advisory_unlock($1, 0)", {std::to_string(LOCK_CLASS)});
