@@ -51,9 +51,9 @@ std::string client_address(const httplib::Request& request, const ApiOptions& op
     return request.remote_addr;
 }
 
-void submit(const httplib::Request& request, httplib::Response& response, HallStore& store) {
+void submit(const std::string& body, httplib::Response& response, HallStore& store) {
     Submission game;
-    judge_submission(request.body, game);
+    judge_submission(body, game);
     switch (game.kind) {
     case SubmissionKind::NOT_FILE:
         refuse(response, 400, "not-a-recorded-game", game.why, game.line);
@@ -97,6 +97,19 @@ void submit(const httplib::Request& request, httplib::Response& response, HallSt
     }
 }
 
+// The body's stated length, 0 when none is stated (a chunked body) or it is not a number.
+uint64_t stated_length(const httplib::Request& request) {
+    const std::string text = request.get_header_value("Content-Length");
+    uint64_t length = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || length > (UINT64_MAX - 9) / 10) {
+            return length;
+        }
+        length = length * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return length;
+}
+
 bool table_json(HallStore& store, int32_t size, std::string& json) {
     std::vector<HallEntry> entries;
     if (store.table(size, entries) != StoreStatus::OK) {
@@ -132,9 +145,32 @@ void route_api(httplib::Server& server, HallStore& store, RateLimit& limit, cons
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    server.Post("/api/games", [&store](const httplib::Request& request, httplib::Response& response) {
-        submit(request, response, store);
-    });
+    // The body read through a reader that stops at the limit, chunked bodies too (the
+    // library's own limit holds only for a stated length).
+    // The body read through a reader that stops at the limit, chunked bodies too (the
+    // library's own limit holds only for a stated length, and then the reader reads nothing).
+    server.Post("/api/games", httplib::Server::HandlerWithContentReader([&store](const httplib::Request& request,
+                                                                                 httplib::Response& response,
+                                                                                 const httplib::ContentReader& read) {
+                    std::string body;
+                    bool too_large = stated_length(request) > SUBMISSION_BODY_LIMIT;
+                    const bool whole = !too_large && read([&body, &too_large](const char* data, std::size_t length) {
+                        too_large = body.size() + length > SUBMISSION_BODY_LIMIT;
+                        if (!too_large) {
+                            body.append(data, length);
+                        }
+                        return !too_large;
+                    });
+                    if (too_large) {
+                        response.set_header("Connection", "close");
+                        refuse(response, 413, "too-large", "the body is larger than one recorded game");
+                    } else if (!whole) {
+                        response.set_header("Connection", "close");
+                        refuse(response, 400, "not-a-recorded-game", "the body ended before its stated length");
+                    } else {
+                        submit(body, response, store);
+                    }
+                }));
     server.Get("/api/hall", [&store](const httplib::Request&, httplib::Response& response) {
         std::string json = "{\"sizes\":[";
         for (int32_t size = HALL_SMALLEST_SIZE; size <= HALL_LARGEST_SIZE; ++size) {

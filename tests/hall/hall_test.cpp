@@ -33,6 +33,31 @@ protected:
     TempDir dir_;
 };
 
+// Sends the bytes on a connection of its own and reads until the server closes it (or
+// 30 s pass, a failure).
+std::string raw_exchange(int port, const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    std::string got;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        pollfd wait{fd, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&wait, 1, 30000) > 0) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                break;
+            }
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return got;
+}
+
 const CorpusGame& won_of_size(int32_t size, bool best) {
     static const std::vector<CorpusGame> won = won_corpus_games();
     const CorpusGame* found = nullptr;
@@ -93,6 +118,19 @@ TEST_F(Hall, RefusesEveryForgedGameWithItsReasonAndKeepsNone) {
         EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
         EXPECT_EQ(text_of(answer.body, "error"), c.error) << c.what << ": " << answer.body;
         EXPECT_NE(text_of(answer.body, "why"), "(none)") << c.what << ": " << answer.body;
+    }
+    // A chunked body (no length stated) is cut at the limit as well: 20,000 bytes in two
+    // chunks, sent whole before the answer is read.
+    {
+        const std::string chunk(10000, 'x');
+        std::string request = "POST /api/games HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (int k = 0; k < 2; ++k) {
+            request += "2710\r\n" + chunk + "\r\n";
+        }
+        request += "0\r\n\r\n";
+        const std::string answer = raw_exchange(server.port(), request);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0U) << answer.substr(0, 200);
+        EXPECT_NE(answer.find("\"error\":\"too-large\""), std::string::npos) << answer.substr(0, 400);
     }
     // The lost game's points are the replay's.
     const Answer lost_answer = post(server.port(), lost.text);
