@@ -22,7 +22,8 @@ export function createHall(address) {
     }
   }
 
-  // One recorded game (its text, from "game" on) to the hall; what it says, in a sentence.
+  // One recorded game (its text, from "game" on) to the hall; what it says, as a page
+  // message (web/language.js) and its values.
   async function send(text) {
     const answer = await call('api/games', {
       method: 'POST',
@@ -30,25 +31,18 @@ export function createHall(address) {
       body: `dukalo recorded games 1\r\n${text.replace(/\r?\n/g, '\r\n')}`,
     });
     const json = answer.json || {};
+    const said = (message, values = {}) => ({ rank: json.rank ?? null, message, values });
     if (answer.status === 201) {
-      return { rank: json.rank, said: `Igra je u dvorani slavnih: ${json.rank}. mjesto (${json.size} x ${json.size}).` };
+      return said('Igra je u dvorani slavnih: {rank}. mjesto ({size} x {size}).', { rank: json.rank, size: json.size });
     }
     if (answer.status === 200 && json.duplicate) {
-      return { rank: json.rank, said: json.rank ? `Igra je vec u dvorani: ${json.rank}. mjesto.` : 'Igra je vec poslana.' };
+      return json.rank ? said('Igra je vec u dvorani: {rank}. mjesto.', { rank: json.rank }) : said('Igra je vec poslana.');
     }
-    if (answer.status === 200) {
-      return { rank: null, said: 'Igra nije bolja od 20. mjesta dvorane.' };
-    }
-    if (answer.status === 422 && json.error === 'not-won') {
-      return { rank: null, said: 'U dvoranu ulaze samo pobjede.' };
-    }
-    if (answer.status === 429) {
-      return { rank: null, said: 'Previse slanja: pokusaj kasnije.' };
-    }
-    if (answer.status === 0 || answer.status === 503) {
-      return { rank: null, said: 'Dvorana slavnih nije dostupna: pokusaj kasnije.' };
-    }
-    return { rank: null, said: `Dvorana je odbila igru: ${json.why || answer.status}.` };
+    if (answer.status === 200) return said('Igra nije bolja od 20. mjesta dvorane.');
+    if (answer.status === 422 && json.error === 'not-won') return said('U dvoranu ulaze samo pobjede.');
+    if (answer.status === 429) return said('Previse slanja: pokusaj kasnije.');
+    if (answer.status === 0 || answer.status === 503) return said('Dvorana slavnih nije dostupna: pokusaj kasnije.');
+    return said('Dvorana je odbila igru: {why}.', { why: json.why || answer.status });
   }
 
   // The four tables, or null when the hall does not answer.

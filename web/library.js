@@ -52,6 +52,15 @@ mergeInto(LibraryManager.library, {
     }, 0);
   },
 
+  // The page's language, read at every text: the switch takes effect at the next screen.
+  dukalo_language: function (bytes, capacity) {
+    var code = String(Module['dukalo'].language()).slice(0, capacity);
+    for (var k = 0; k < code.length; ++k) {
+      HEAPU8[bytes + k] = code.charCodeAt(k) & 0x7f;
+    }
+    return code.length;
+  },
+
   dukalo_time_of_day: function (fields) {
     var now = Module['dukalo'].timeOfDay();
     for (var k = 0; k < 4; ++k) {

@@ -9,6 +9,7 @@ import { createHall } from './hall.js';
 import { createLineInput } from './line-input.js';
 import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
+import { createLanguage } from './language.js';
 import { askedOn, labelOf, playerWonOn } from './questions.js';
 import { createReader } from './reader.js';
 import { GAMES_FILE, LINKED_FILE, createRecorded } from './recorded.js';
@@ -29,9 +30,27 @@ const hallView = document.getElementById('hall');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 const DESKTOP_SMALLEST_FONT = 18;
 
+const language = createLanguage({ asked: parameters.get('lang'), browserLanguages: navigator.languages });
+// The page's own texts, in the language in use: the remark, the end, the elements.
+let noted = ['', {}];
+let endedWith = null;
+function showTexts() {
+  const { t } = language;
+  document.documentElement.lang = language.code;
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
+  for (const element of document.querySelectorAll('[data-label]')) element.setAttribute('aria-label', t(element.dataset.label));
+  document.querySelector('meta[name="description"]').content = t(document.querySelector('meta[name="description"]').dataset.text);
+  notes.textContent = noted[0] ? t(noted[0], 'page', noted[1]) : '';
+  if (endedWith) status.textContent = t(...endedWith);
+  for (const button of document.querySelectorAll('#languages button')) {
+    button.setAttribute('aria-pressed', String(button.dataset.language === language.code));
+  }
+}
+
 // A lasting remark of the page under the screen.
-function note(text) {
-  notes.textContent = text;
+function note(text, values = {}) {
+  noted = [text, values];
+  notes.textContent = text ? language.t(text, 'page', values) : '';
 }
 
 let clock = makeClock(parameters.get('clock'));
@@ -73,9 +92,9 @@ const input = createLineInput({
     // Once the screen is drawn: what it asks, for the input's label and the keys.
     terminal.term.write('', () => {
       if (!input.reading) return;
-      asked = askedOn(terminal);
-      if (asked === 'replay') lastWon = playerWonOn(terminal);
-      terminal.input?.setAttribute('aria-label', labelOf(asked, terminal));
+      asked = askedOn(terminal, language);
+      if (asked === 'replay') lastWon = playerWonOn(terminal, language);
+      terminal.input?.setAttribute('aria-label', labelOf(asked, terminal, language));
       controls.showKeys(asked);
       probe.settled();
     });
@@ -101,7 +120,33 @@ const controls = createControls({
   type: (data) => input.type(data),
   running,
   shown: touch || parameters.has('keys'),
+  language,
 });
+
+// The switch: each language under its own name. The program takes the new one at its
+// next screen; the page's texts and the question's label and keys change at once.
+const switcher = document.getElementById('languages');
+switcher.replaceChildren(...language.languages.map((code) => {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.lang = code;
+  button.dataset.language = code;
+  button.textContent = language.nameOf(code);
+  return button;
+}));
+// Like the key row's, its buttons leave the typing on the terminal.
+switcher.addEventListener('pointerdown', (event) => event.preventDefault());
+switcher.addEventListener('click', (event) => {
+  const button = event.target.closest('button');
+  if (!button || !language.choose(button.dataset.language)) return;
+  if (running() && !touch) terminal.focus();
+  showTexts();
+  if (asked !== null && input.reading) {
+    terminal.input?.setAttribute('aria-label', labelOf(asked, terminal, language));
+    controls.showKeys(asked);
+  }
+});
+showTexts();
 // While a replay waits for a key, what is typed is that key, not a line's.
 let keyWanted = null;
 terminal.onData((data) => {
@@ -112,16 +157,18 @@ terminal.onData((data) => {
   }
 });
 
-function ended(exitStatus, message) {
+// message and values: the page's message of the end.
+function ended(exitStatus, message, values = {}) {
   if (endStatus !== null) {
     return;
   }
+  endedWith = [message, 'page', values];
   endStatus = exitStatus;
   asked = null;
   keyWanted = null;
   input.clear();
   storage.releaseAll();
-  status.textContent = message;
+  status.textContent = language.t(message, 'page', values);
   document.body.classList.add('ended');
   controls.showKeys(null);
   restartButton.hidden = false;
@@ -154,8 +201,9 @@ hallSend.addEventListener('click', async () => {
   const text = sendable;
   sendable = null;
   hallSend.hidden = true;
-  hallSaid.textContent = 'Saljem...';
-  hallSaid.textContent = (await hall.send(text)).said;
+  hallSaid.textContent = language.t('Saljem...', 'page');
+  const { message, values } = await hall.send(text);
+  hallSaid.textContent = language.t(message, 'page', values);
 });
 
 // The hall's tables outside the terminal; an entry replays in the terminal.
@@ -166,7 +214,7 @@ function hallTable(table) {
   const head = element.createTHead().insertRow();
   for (const title of ['', 'Ime', 'Bodovi', 'Racunalo', 'Datum', '']) {
     const cell = document.createElement('th');
-    cell.textContent = title;
+    cell.textContent = title ? language.t(title, 'page') : '';
     head.appendChild(cell);
   }
   const body = element.createTBody();
@@ -177,12 +225,12 @@ function hallTable(table) {
     }
     const watch = document.createElement('button');
     watch.type = 'button';
-    watch.textContent = 'Pogledaj';
+    watch.textContent = language.t('Pogledaj', 'page');
     watch.dataset.game = entry.game;
     watch.addEventListener('click', async () => {
       const text = await hall.game(entry.game);
       if (text === null) {
-        hallSaid.textContent = 'Dvorana nije dala igru.';
+        hallSaid.textContent = language.t('Dvorana nije dala igru.', 'page');
         return;
       }
       hallView.hidden = true;
@@ -201,7 +249,7 @@ hallOpen.addEventListener('click', async () => {
   hallView.hidden = false;
   const tables = await hall.tables();
   if (tables === null) {
-    place.textContent = 'Dvorana slavnih nije dostupna.';
+    place.textContent = language.t('Dvorana slavnih nije dostupna.', 'page');
     return;
   }
   for (const table of tables) {
@@ -230,6 +278,10 @@ async function runArguments(request) {
 }
 
 const host = {
+  // The language of the program's texts, read at each text it shows.
+  language() {
+    return language.code;
+  },
   write(bytes) {
     const shown = probe.wrote(bytes);
     terminal.write(bytes, () => {
@@ -294,6 +346,7 @@ async function start(request = recorded.linked(location.hash)) {
   sendable = null;
   lastWon = false;
   status.textContent = '';
+  endedWith = null;
   input.clear();
   terminal.reset();
   reader.reset();
@@ -302,7 +355,7 @@ async function start(request = recorded.linked(location.hash)) {
   try {
     compiled = compiled || await compile();
   } catch (error) {
-    ended(134, `Program se nije mogao ucitati: ${error}`);
+    ended(134, 'Program se nije mogao ucitati: {error}', { error });
     return;
   }
   runRequest = request;
@@ -318,18 +371,20 @@ async function start(request = recorded.linked(location.hash)) {
     preRun: [(module) => {
       // A terminal that interprets escape sequences, UTF-8, and the double-width marks.
       module.ENV.TERM = 'xterm';
-      module.ENV.LANG = 'C.UTF-8';
+      // No locale: the page's own choice (host.language) is the program's language.
+      module.ENV.LANG = undefined;
       module.ENV.DUKALO_40COL = '1';
     }],
     onExit(exitStatus) {
-      ended(exitStatus, exitStatus === 0 ? 'Kraj igre.' : `Program je zavrsio s greskom (izlazni status ${exitStatus}).`);
+      ended(exitStatus, exitStatus === 0 ? 'Kraj igre.' : 'Program je zavrsio s greskom (izlazni status {status}).',
+        { status: exitStatus });
     },
     onAbort(what) {
-      ended(134, `Program se srusio: ${what}`);
+      ended(134, 'Program se srusio: {error}', { error: what });
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-  }).catch((error) => ended(134, `Program se nije mogao pokrenuti: ${error}`));
+  }).catch((error) => ended(134, 'Program se nije mogao pokrenuti: {error}', { error }));
 }
 
 restartButton.addEventListener('click', () => {

@@ -7,6 +7,7 @@
 
 #include "build_options.hpp"
 #include "control/recordings.hpp"
+#include "io/language.hpp"
 #include "io/replay.hpp"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr char USAGE[] =
     "With no argument the game starts; dukalo(6) tells how to play.\n"
     "  --help            print this help and exit\n"
     "  --version         print the version and the licence and exit\n"
+    "  --language=LANG   first of all: the screens in LANG, en (English) or hr (Croatian)\n"
     "  --record FILE     append every game of the run to FILE as it ends\n"
     "  --deal SIZE:SEED  play every game on that deal (size 6 to 9, seed 0 to 59)\n"
     "  --replay FILE     show the games recorded in FILE; a key pauses, i leaves\n"
@@ -119,6 +121,15 @@ bool options_agree() {
 const RunOptions& run_options() { return options; }
 
 void take_command_line(int argc, const char* const* argv) {
+    constexpr char LANGUAGE_OPTION[] = "--language=";
+    if (argc >= 2 && std::strncmp(argv[1], LANGUAGE_OPTION, sizeof LANGUAGE_OPTION - 1) == 0) {
+        const char* code = argv[1] + sizeof LANGUAGE_OPTION - 1;
+        if (!choose_language(Text(code, static_cast<int32_t>(std::strlen(code))))) {
+            print_and_exit(stderr, {USAGE}, 2);
+        }
+        --argc;
+        ++argv;
+    }
     if (argc <= 1) {
         return;
     }

@@ -17,11 +17,12 @@ struct RunOptions {
     int32_t deal_seed = 0;
 };
 
-// The arguments, taken before the terminal is touched. None: returns, and the game
-// starts. "--help" or "--version": prints to standard output and ends the program
-// with status 0 (1 when that output cannot be written). --verify FILE checks the file
-// and ends the program (status 0, 1 or 2). The other options return with run_options()
-// set, once their files are found fit. Anything else: the usage on standard error,
-// status 2.
+// The arguments, taken before the terminal is touched. First "--language=LANG" may
+// choose the screens' language (a code the program has, or the usage and status 2).
+// Nothing more: returns, and the game starts. "--help" or "--version": prints to
+// standard output and ends the program with status 0 (1 when that output cannot be
+// written). --verify FILE checks the file and ends the program (status 0, 1 or 2). The
+// other options return with run_options() set, once their files are found fit.
+// Anything else: the usage on standard error, status 2.
 void take_command_line(int argc, const char* const* argv);
 const RunOptions& run_options();

@@ -12,6 +12,7 @@
 #include "io/clock.hpp"
 #include "io/console.hpp"
 #include "io/cp437.hpp"
+#include "io/language.hpp"
 #include "io/record.hpp"
 #include "io/replay.hpp"
 #include "io/terminal.hpp"
@@ -40,6 +41,9 @@ int32_t shown_value = 0;
 RecordedGame recorded;
 // A deal chosen by the options or a replay instead of the clock's, or -1.
 int32_t chosen_seed = -1;
+
+// The context of the key that asks for another game (d, and a catalogue's own).
+constexpr Text ANOTHER_GAME_KEY = "another game key";
 
 constexpr Field<8> DEFAULT_NAME = padded<8>("TI");
 constexpr Field<8> BLANK_NAME = padded<8>("");
@@ -88,7 +92,7 @@ bool choose_board_size() {
                 return true;
             }
         }
-        if (text_equal(menu_answer, "i") || text_equal(menu_answer, "I")) {
+        if (is_key(menu_answer, LEAVE_KEY, "i")) {
             return false;
         }
     }
@@ -96,8 +100,8 @@ bool choose_board_size() {
 
 void ask_player_name() {
     write_list({ESC "[2J"});
-    write_record(
-        {" ", ESC "[32mVase cijenjeno ime, molim: " ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
+    write_record({" ", ESC "[32m", translated("Vase cijenjeno ime, molim: "),
+                  ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
     read_field(8, player_name);
     // The name goes into the table's rows and onto every later screen: no byte of it
     // may end a record or drive the console.
@@ -186,6 +190,16 @@ bool take_recorded_game(bool left) {
     }
     recorded.left = left;
     recorded.end_seconds = 0;
+    // A game is recorded in the program's own keys: left by another language's key (q in
+    // English), its last line is kept as the i that every language takes, so that the
+    // check and the replay read it the same in any language.
+    if (left && count > 0) {
+        TypedLine& last = recorded.lines[count - 1];
+        if (typed_entry(last.bytes[0], last.length > 1 ? last.bytes[1] : ' ') != QUIT_ENTRY) {
+            last.bytes[0] = 'i';
+            last.length = 1;
+        }
+    }
     return true;
 }
 
@@ -196,14 +210,14 @@ bool finish_game() {
     end_seconds = time_of_day().seconds;
     recorded.end_seconds = end_seconds;
     show_game_over(player_name, end_seconds, computer_points, player_points);
-    write_record({" ", ESC "[24;20HJos jednom (d/n) ?", NO_ADVANCE});
+    write_record({" ", ESC "[24;20H", translated("Jos jednom (d/n) ?"), NO_ADVANCE});
     read_field(1, menu_answer);
     update_high_scores(player_points, board_size, player_name, computer_points);
     // After the table: a record that fails never costs the table its win.
     if (keep) {
         append_recorded_game(record_path, recorded);
     }
-    return text_equal(menu_answer, "D") || text_equal(menu_answer, "d");
+    return is_key(menu_answer, ANOTHER_GAME_KEY, "d");
 }
 
 // A game left with i at the move prompt is recorded as left.

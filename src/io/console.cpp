@@ -5,6 +5,7 @@
 #include "io/append_buffer.hpp"
 #include "io/cp437.hpp"
 #include "io/environment.hpp"
+#include "io/language.hpp"
 #include "io/screen_model.hpp"
 #include "io/system.hpp"
 #include "io/testing.hpp"
@@ -539,11 +540,11 @@ void console_wait_for_window() {
     }
     static Record notice;
     begin_record(notice);
-    append_text(notice, "Prozor ima ");
+    append_text(notice, translated("Prozor ima "));
     append_integer(notice, digit_count(columns), columns);
     append_text(notice, " x ");
     append_integer(notice, digit_count(rows), rows);
-    append_text(notice, " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.");
+    append_text(notice, translated(" znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER."));
     put_between_words(Text(notice.bytes, notice.length), columns);
     begin_read();
     console_flush();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "io/clock.hpp"
+#include "io/record.hpp"
 #include "io/store.hpp"
 
 struct EditKeys;
@@ -174,6 +175,14 @@ bool system_share_lock(ShareState& share, StoreState& store, const char* path);
 void system_share_unlock(ShareState& share, const char* path);
 // A new file, or new contents, took the name: from now on the others see them.
 int32_t system_share_publish(const char* path);
+
+// ---- Language ----
+
+// The language the system itself is in, for the texts when no variable names one:
+// a name such as "en-US", or empty. The page's choice on the web (it may change
+// while the program waits), the user's interface language on Windows; nothing on
+// the POSIX systems, whose language is the locale's variables alone.
+Text system_language();
 
 // ---- Directories ----
 

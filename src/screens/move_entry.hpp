@@ -3,6 +3,10 @@
 #include <cstdint>
 
 #include "game/typed_entry.hpp"
+#include "io/record.hpp"
+
+// The context of the key that leaves the game (i, and a catalogue's own), at the move and the menu.
+inline constexpr Text LEAVE_KEY = "leave key";
 
 // Prompts until a line starts with a digit, a minus and a digit, or i/I; sets entry
 // to -9..9 or QUIT_ENTRY. Whether the Board holds the value is the caller's question.

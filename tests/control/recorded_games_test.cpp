@@ -455,4 +455,24 @@ TEST(RecordedGames, RecordAndReplayWithoutHeapAndOneWritePerUpdate) {
     }
 }
 
+// Stopped and resumed as a shell's job, the replay takes its keys as pressed again.
+TEST(RecordedGames, ReplayKeysAfterAStopAndAResume) {
+    TempDir dir;
+    Options options;
+    options.cwd = dir.path();
+    options.env = {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}};
+    options.args = {"--replay", CORPUS, "--speed", "2"};
+    options.job_control = true;
+    Session session(DUKALO_BINARY, options);
+    ASSERT_TRUE(session.wait_for_text("Biram:", 20000)) << session.screen().dump();
+    session.send("\x1a");
+    ASSERT_TRUE(session.wait_for_text("Stopped")) << session.screen().dump();
+    session.type("fg");
+    // Drawn again once it runs: then i, with no Enter, leaves.
+    ASSERT_TRUE(session.wait_for_text("Biram:", 20000)) << session.screen().dump();
+    session.send("i");
+    EXPECT_EQ(session.wait_exit(20000), 0);
+    EXPECT_EQ(session.output().find("TI      :"), std::string::npos);
+}
+
 }  // namespace

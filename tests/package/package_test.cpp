@@ -282,9 +282,8 @@ TEST_F(Extracted, UnusableDataDirectoryEndsWithTheErrorReport) {
     EXPECT_EQ(play.session().wait_exit(), 1);
     const std::string report =
         "\r\nrun-time error F6416: OPEN(" + base.path() + "/file/data/dukalo/d&v.rez)\r\n- file not found\r\n";
-    EXPECT_NE(play.session().output().find(report), std::string::npos)
-        << Play::printable(play.session().output().substr(
-               play.session().output().size() > 200 ? play.session().output().size() - 200 : 0));
+    EXPECT_NE(play.session().output().find(report), std::string::npos) << printable(play.session().output().substr(
+        play.session().output().size() > 200 ? play.session().output().size() - 200 : 0));
     EXPECT_TRUE(names_in(cwd.path()).empty());
     EXPECT_EQ(names_in(base.path()), std::set<std::string>{"file"});
 }

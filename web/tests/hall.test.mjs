@@ -49,7 +49,8 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
       const page = await browser.newPage();
       page.pageErrors = [];
       page.on('pageerror', (error) => page.pageErrors.push(error.message));
-      await page.goto(`${url}?clock=10:00:00&record#raspored=6:7`);
+      // In English: the end screen's headline is told in every language.
+      await page.goto(`${url}?clock=10:00:00&record&lang=en#raspored=6:7`);
       await h.until(page, () => window.dukalo && window.dukalo.writes > 0);
       await h.idle(page);
       assert.equal(await page.$eval('#hall-open', (button) => button.hidden), false);
@@ -63,9 +64,9 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
       assert.deepEqual(before.entries, []);
       assert.equal(await page.$eval('#hall-send', (button) => button.hidden), false);
       await page.click('#hall-send');
-      await h.until(page, () => /mjesto/.test(document.getElementById('hall-said').textContent));
+      await h.until(page, () => /place/.test(document.getElementById('hall-said').textContent));
       assert.equal(await page.$eval('#hall-said', (said) => said.textContent),
-        'Igra je u dvorani slavnih: 1. mjesto (6 x 6).');
+        'The game is in the hall of fame: place 1 (6 x 6).');
       assert.equal(await page.$eval('#hall-send', (button) => button.hidden), true);
       const after = await (await fetch(`${url}api/hall/6`)).json();
       assert.equal(after.entries.length, 1);
@@ -95,7 +96,7 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
       assert.deepEqual(page.pageErrors, []);
       rmSync(replayFolder, { recursive: true, force: true });
 
-      // A game lost is not offered.
+      // A game lost is not offered (in Croatian).
       const lost = await browser.newPage();
       await lost.goto(`${url}?clock=10:00:00&record#raspored=6:0`);
       await h.until(lost, () => window.dukalo && window.dukalo.writes > 0);

@@ -14,6 +14,9 @@ int32_t dukalo_terminal_read(char* bytes, int32_t capacity);
 // The error output, shown on the same terminal.
 void dukalo_error_write(const char* bytes, int32_t length);
 
+// The language the page shows the game in ("en", "hr"), up to capacity bytes: how many.
+int32_t dukalo_language(char* bytes, int32_t capacity);
+
 // Hours, minutes, seconds and hundredths of the page's clock.
 void dukalo_time_of_day(int32_t* fields);
 // Waits: the milliseconds pass on the page's clock.
