@@ -87,7 +87,7 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
       const game = await (await fetch(`${url}${after.entries[0].game.slice(1)}`)).text();
       const replayFolder = mkdtempSync(join(tmpdir(), 'dukalo-hall-replay-'));
       writeFileSync(join(replayFolder, 'igra.txt'), game.replace(/\n/g, '\r\n'), 'latin1');
-      const native = h.runNative([], { folder: replayFolder, args: ['--replay', 'igra.txt', '--speed', '1000'] });
+      const native = h.runNative([], { folder: replayFolder, args: ['--language=en', '--replay', 'igra.txt', '--speed', '1000'] });
       assert.equal(native.status, 0);
       const replayed = (await h.recorded(page)).subarray(before_replay);
       assert.ok(replayed.length > 1000);
