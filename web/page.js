@@ -25,7 +25,6 @@ const share = document.getElementById('share');
 const notes = document.getElementById('notes');
 const hallSend = document.getElementById('hall-send');
 const hallOpen = document.getElementById('hall-open');
-const hallSaid = document.getElementById('hall-said');
 const hallView = document.getElementById('hall');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 const DESKTOP_SMALLEST_FONT = 18;
@@ -201,9 +200,9 @@ hallSend.addEventListener('click', async () => {
   const text = sendable;
   sendable = null;
   hallSend.hidden = true;
-  hallSaid.textContent = language.t('Saljem...', 'page');
+  note('Saljem...');
   const { message, values } = await hall.send(text);
-  hallSaid.textContent = language.t(message, 'page', values);
+  note(message, values);
 });
 
 // The hall's tables outside the terminal; an entry replays in the terminal.
@@ -230,7 +229,7 @@ function hallTable(table) {
     watch.addEventListener('click', async () => {
       const text = await hall.game(entry.game);
       if (text === null) {
-        hallSaid.textContent = language.t('Dvorana nije dala igru.', 'page');
+        note('Dvorana nije dala igru.');
         return;
       }
       hallView.hidden = true;

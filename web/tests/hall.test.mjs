@@ -64,8 +64,8 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
       assert.deepEqual(before.entries, []);
       assert.equal(await page.$eval('#hall-send', (button) => button.hidden), false);
       await page.click('#hall-send');
-      await h.until(page, () => /place/.test(document.getElementById('hall-said').textContent));
-      assert.equal(await page.$eval('#hall-said', (said) => said.textContent),
+      await h.until(page, () => /place/.test(document.getElementById('notes').textContent));
+      assert.equal(await page.$eval('#notes', (said) => said.textContent),
         'The game is in the hall of fame: place 1 (6 x 6).');
       assert.equal(await page.$eval('#hall-send', (button) => button.hidden), true);
       const after = await (await fetch(`${url}api/hall/6`)).json();
