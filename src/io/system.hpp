@@ -156,7 +156,19 @@ void system_share_unlock(StoreState& store, const char* path);
 int32_t system_share_publish(const char* path);
 
 // ---- Directories ----
+// These answer 0 or the system's error number of the refusal (never an interruption).
 
-// A directory at path for its owner only (mode 0700), made when missing: true when
-// one is there afterwards. Its parents are made by the caller first.
-bool system_make_directory(const char* path);
+// A directory at path for its owner only (mode 0700), made when missing: 0 when one is
+// there afterwards. Its parents are made by the caller first.
+int32_t system_make_directory(const char* path);
+// The directory at path takes new files (it may be written and searched).
+int32_t system_directory_takes_files(const char* path);
+// The file at path may be read and written; ENOENT's number (or the system's own) when
+// there is none.
+int32_t system_file_read_write(const char* path);
+// True when the error number means that the file is not there.
+bool system_error_is_missing(int32_t error);
+// The system's own words for an error number (valid until the next call).
+const char* system_error_text(int32_t error);
+// The home directory that the user database gives the user; null when none.
+const char* system_user_home();

@@ -265,9 +265,9 @@ TEST_F(Extracted, TableInTheDataDirectoryIsTheOneShown) {
     EXPECT_TRUE(names_in(cwd.path()).empty());
 }
 
-// A data directory that cannot be made: the error report of a file that cannot be
-// created, status 1, and no table anywhere else.
-TEST_F(Extracted, UnusableDataDirectoryEndsWithTheErrorReport) {
+// A data directory that cannot be made: reported at once, before any screen, with the
+// directory, the system's reason and the way out; status 1, and no table anywhere else.
+TEST_F(Extracted, UnusableDataDirectoryIsReportedBeforeAnyGame) {
     TempDir base;
     TempDir cwd;
     put_file(base.path() + "/file", "");
@@ -276,15 +276,12 @@ TEST_F(Extracted, UnusableDataDirectoryEndsWithTheErrorReport) {
     options.faketime = FAST_CLOCK;
     options.env = {{"XDG_DATA_HOME", base.path() + "/file/data"}};
     Play play(options, binary());
-    play.start_game("a", "Ana");
-    play.play_to_end(6, first_number);
-    play.session().type("n");
     EXPECT_EQ(play.session().wait_exit(), 1);
-    const std::string report =
-        "\r\nrun-time error F6416: OPEN(" + base.path() + "/file/data/dukalo/d&v.rez)\r\n- file not found\r\n";
-    EXPECT_NE(play.session().output().find(report), std::string::npos)
-        << Play::printable(play.session().output().substr(
-               play.session().output().size() > 200 ? play.session().output().size() - 200 : 0));
+    const std::string report = "\r\ndukalo: no directory for the high-score table: " + base.path() +
+                               "/file/data/dukalo\r\n- " + base.path() +
+                               "/file: Not a directory\r\nSet XDG_DATA_HOME to a directory you may write (the "
+                               "table goes into its dukalo folder),\r\nor unset it for ~/.local/share/dukalo.\r\n";
+    EXPECT_EQ(play.session().output(), report) << Play::printable(play.session().output());
     EXPECT_TRUE(names_in(cwd.path()).empty());
     EXPECT_EQ(names_in(base.path()), std::set<std::string>{"file"});
 }

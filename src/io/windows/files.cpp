@@ -376,15 +376,3 @@ int32_t system_close(StoreState& store) {
     }
     return status;
 }
-
-bool system_make_directory(const char* path) {
-    // A directory under the user's profile is the user's own already.
-    if (!widen(path, wide_name)) {
-        return false;
-    }
-    if (CreateDirectoryW(wide_name, nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS) {
-        return true;
-    }
-    const DWORD attributes = GetFileAttributesW(wide_name);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
