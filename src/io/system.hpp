@@ -54,6 +54,10 @@ void system_keyboard_line_mode();
 // Runs one command line through the interpreter and waits for it; nothing when it
 // cannot start. The interpreter owns the keyboard meanwhile.
 void system_run_command(const char* interpreter, const char* line);
+// What a player of this system does when the start was refused for want of the ANSI
+// driver (TERM names no terminal): a line for the error output (begun on a fresh line,
+// ended by the program's last line end), empty where the PC's advice is the whole answer.
+const char* system_refusal_advice();
 // Bytes to the error output, written whole.
 void system_error_write(const char* bytes, int32_t length);
 [[noreturn]] void system_exit(int status);
