@@ -395,6 +395,14 @@ void console_wait_for_window() {
     if (rows == 0 || columns == 0 || (rows >= PC_ROWS && columns >= PC_COLUMNS)) {
         return;
     }
+    // A terminal that takes the window-size request becomes large enough by itself: no
+    // notice then, and nothing drawn yet that its resize could have lost.
+    write_output();
+    if (console_interprets_escapes() &&
+        system_console_ask_size(rows > PC_ROWS ? rows : PC_ROWS, columns > PC_COLUMNS ? columns : PC_COLUMNS)) {
+        (void)system_console_screen_lost();
+        return;
+    }
     static Record notice;
     begin_record(notice);
     append_text(notice, "Prozor ima ");

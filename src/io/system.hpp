@@ -47,6 +47,11 @@ bool system_console_screen_lost();
 int32_t system_console_take_typed(char* bytes, int32_t capacity);
 // Rows and columns of the window now; 0 when unknown.
 void system_console_size(int32_t& rows, int32_t& columns);
+// Asks the window to become rows x columns (the window-size request, ESC [ 8 ; rows ;
+// columns t, which xterm and the VTE-based terminals answer by resizing) and waits a
+// moment for the resize: true when the window has at least that size then. False at
+// once where the console takes no such request.
+bool system_console_ask_size(int32_t rows, int32_t columns);
 // The keyboard back as the program found it (for a command, and on the way out).
 void system_keyboard_restore();
 // Line input with echo again (after a command).
