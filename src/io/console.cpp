@@ -4,6 +4,7 @@
 
 #include "io/append_buffer.hpp"
 #include "io/cp437.hpp"
+#include "io/eight_bit.hpp"
 #include "io/environment.hpp"
 #include "io/screen_model.hpp"
 #include "io/system.hpp"
@@ -79,7 +80,8 @@ constexpr char WHOLE_SCREEN_SCROLLING[] = ESC "7" ESC "[r" ESC "8";
 constexpr char WRAP_ON[] = ESC "[?7h";
 constexpr Sequence SINGLE_WIDTH_BELOW = sequence(ESC "7" ESC "#5", ESC "[B" ESC "#5", PC_ROWS - 1, ESC "8");
 static_assert(SINGLE_WIDTH_BELOW.length > 0);
-char leaving[sizeof NORMAL_RENDITION + sizeof WHOLE_SCREEN_SCROLLING + sizeof WRAP_ON + sizeof SINGLE_WIDTH_BELOW];
+char leaving[sizeof NORMAL_RENDITION + sizeof LINE_DRAWING_OFF + sizeof WHOLE_SCREEN_SCROLLING + sizeof WRAP_ON +
+             sizeof SINGLE_WIDTH_BELOW];
 
 // A repaint, with what was typed shown again after it (a byte echoes as two at most).
 char repaint_bytes[REPAINT_CAPACITY + 2 * INPUT_CAPACITY];
@@ -188,6 +190,9 @@ int32_t repaint() {
     model_feed(model, repaint_bytes + drawn, out.length - drawn);
     input_end += typed;
     output.length = 0;
+    // The repaint leaves G0 holding ASCII.
+    filter.line_drawing = false;
+    model.line_drawing = false;
     write_console(repaint_bytes, out.length);
     return typed;
 }
@@ -296,10 +301,15 @@ void leave_console() {
 }  // namespace
 
 void console_start() {
-    ConsoleFacts facts{false, false, 0, 0, false};
+    ConsoleFacts facts{false, EightBitSet::NONE, false, 0, 0, false};
     system_console_start(facts);
     filter.mode = facts.locale_is_cp437 ? ConsoleMode::CP437 : ConsoleMode::UTF8;
     model_start(model, filter.mode == ConsoleMode::UTF8);
+    if (!facts.locale_is_cp437 && facts.eight_bit_set != EightBitSet::NONE) {
+        filter.mode = ConsoleMode::EIGHT_BIT;
+        filter.eight_bit_set = facts.eight_bit_set;
+        model_start_eight_bit(model, facts.eight_bit_set);
+    }
     interprets_escapes = facts.interprets_escapes;
     double_width = double_width_wanted(environment(), facts.draws_double_width);
     scroll_region_wanted = facts.rows > PC_ROWS;
@@ -317,6 +327,11 @@ void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
     filter = AnsiFilter{};
     filter.mode = mode;
     model_start(model, mode == ConsoleMode::UTF8);
+    if (mode == ConsoleMode::EIGHT_BIT) {
+        // The tests' 8-bit terminal: the C locale's ASCII.
+        filter.eight_bit_set = EightBitSet::ASCII;
+        model_start_eight_bit(model, EightBitSet::ASCII);
+    }
     double_width = false;
     output.length = 0;
     input_start = input_end = 0;
@@ -335,6 +350,9 @@ Text console_leaving_text() {
     const auto add = [&out](Text text) { append_bytes(out, text.bytes, text.length); };
     if (escapes_written) {
         add(NORMAL_RENDITION);
+        if (filter.mode == ConsoleMode::EIGHT_BIT) {
+            add(LINE_DRAWING_OFF);
+        }
         if (scroll_region_set) {
             add(WHOLE_SCREEN_SCROLLING);
         }
@@ -382,6 +400,11 @@ void console_flush() {
     if (system_console_screen_lost()) {
         (void)repaint();
         return;
+    }
+    // Every write leaves G0 holding ASCII, for a repaint and the way out.
+    if (filter.line_drawing) {
+        filter.line_drawing = false;
+        put_unfiltered(LINE_DRAWING_OFF);
     }
     write_output();
 }
@@ -444,6 +467,8 @@ int32_t console_read_line(char* line, int32_t capacity) {
     }
     if (filter.mode == ConsoleMode::UTF8) {
         length = utf8_to_cp437(raw, length);
+    } else if (filter.mode == ConsoleMode::EIGHT_BIT) {
+        eight_bit_to_cp437(raw, length, filter.eight_bit_set);
     }
     const int32_t kept = length < capacity ? length : capacity;
     std::memcpy(line, raw, static_cast<size_t>(kept));

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "io/clock.hpp"
+#include "io/eight_bit.hpp"
 
 struct StoreState;
 
@@ -15,6 +16,9 @@ struct StoreState;
 struct ConsoleFacts {
     // The characters of the locale are code page 437 themselves.
     bool locale_is_cp437;
+    // The terminal shows an 8-bit set, not UTF-8: the locale's set is neither UTF-8 nor
+    // code page 437 and the terminal did not decode a UTF-8 character. NONE otherwise.
+    EightBitSet eight_bit_set;
     // The console interprets escape sequences by itself (a terminal, or a console whose
     // escape processing was switched on).
     bool interprets_escapes;

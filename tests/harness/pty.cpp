@@ -163,6 +163,8 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
     const bool job_control = options.job_control;
     const size_t stopped_length = std::strlen(JOB_STOPPED_TEXT);
     screen_.resize(options.rows, options.cols);
+    screen_.set_utf8(options.utf8);
+    answers_ = options.answers;
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(options.rows);
     ws.ws_col = static_cast<unsigned short>(options.cols);
@@ -216,6 +218,10 @@ bool Session::read_some(int timeout_ms) {
             std::string_view chunk(buf, static_cast<std::size_t>(n));
             output_ += chunk;
             screen_.feed(chunk);
+            const std::string answer = screen_.take_answers();
+            if (answers_ && !answer.empty()) {
+                (void)!write(master_, answer.data(), answer.size());
+            }
             got = true;
             continue;
         }

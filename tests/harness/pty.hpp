@@ -21,6 +21,10 @@ struct Options {
     std::vector<std::string> args;                         // after argv[0]
     int rows = 25;                                         // the window's size
     int cols = 80;
+    // The terminal decodes UTF-8; false: it reads 8-bit characters (Screen::set_utf8).
+    bool utf8 = true;
+    // The terminal answers device reports (the cursor's position) as a terminal does.
+    bool answers = false;
     // The program runs as a shell's job: in a process group of its own in the
     // foreground, under a parent that, when it stops, takes the terminal back, writes
     // JOB_STOPPED_TEXT, reads a line and continues it in the foreground (as "fg").
@@ -72,6 +76,7 @@ private:
     int master_ = -1;
     pid_t pid_ = -1;
     bool eof_ = false;
+    bool answers_ = false;
     bool reaped_ = false;
     int status_ = -1;
 };

@@ -190,7 +190,14 @@ TEST(WindowsProgram, PipedRunsGiveTheLinuxProgramsBytes) {
         std::filesystem::remove(CONFIG_SYS);
         EXPECT_FALSE(linux_run.out.empty());
         EXPECT_EQ(visible(windows_run.out), visible(linux_run.out));
-        EXPECT_EQ(windows_run.err, linux_run.err);
+        // After the PC's refusal Linux alone adds its advice (a terminal emulator).
+        std::string linux_err = linux_run.err;
+        const std::string advice = "\nStart dukalo in a terminal emulator (such as xterm): it sets TERM to its name.";
+        if (linux_err.size() >= advice.size() &&
+            linux_err.compare(linux_err.size() - advice.size(), advice.size(), advice) == 0) {
+            linux_err.resize(linux_err.size() - advice.size());
+        }
+        EXPECT_EQ(windows_run.err, linux_err);
         EXPECT_EQ(windows_run.status, linux_run.status);
     }
 }
