@@ -1,4 +1,5 @@
 # make play: build and start the game. make test: install test packages, build, run every test.
+# make check: the native build and its own tests alone, for the quick loop of daily work.
 # make web: the game as a static site in build-web/site; make web-serve: serve it on 127.0.0.1.
 # make package: the Debian package, build-pkg/dukalo_<version>_<arch>.deb.
 # make windows: cross-build the Windows program, build-win/dukalo.exe.
@@ -28,7 +29,7 @@ PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_HARDENI
 
 CLANG_FORMAT ?= clang-format-14
 
-.PHONY: play build windows test deps bench package format clean web web-site web-serve web-measure fuzz
+.PHONY: play build windows test check deps bench package format clean web web-site web-serve web-measure fuzz
 
 play: build
 	./$(BUILD)/dukalo
@@ -84,6 +85,14 @@ test: deps
 	cmake -S . -B $(PKG_BUILD) $(PACKAGE_OPTIONS) -DDUKALO_PACKAGE_TESTS=ON $(RELEASE_TESTS)
 	cmake --build $(PKG_BUILD) -j $(JOBS)
 	cd $(PKG_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The native build's tests without the other builds they can be pointed at (make test
+# points them at the Windows build, the site and the release again).
+check:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON \
+	  -DDUKALO_WINDOWS_BUILD= -DDUKALO_WEB_SITE= -DDUKALO_RELEASE_DIST=
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_BENCH=ON

@@ -8,6 +8,8 @@ const KEY_FACES = {
   Enter: { face: 'Enter', label: 'Enter', send: '\r' },
   Keyboard: { face: '⌨', label: 'Tipkovnica', send: null },
   '-': { face: '−', label: 'minus', send: '-' },
+  // What "i" does where the program takes it: the way out, once Enter confirms it.
+  Leave: { face: 'i', label: 'Izlaz (i)', send: 'i' },
 };
 
 // keys: the element of the key row; screen: the terminal's frame; terminal: its
@@ -36,6 +38,8 @@ export function createControls({ keys, screen, terminal, type, running, shown })
       button.dataset.key = name;
       if (name === 'Enter' || name === 'Backspace' || name === 'Keyboard') {
         button.className = 'wide';
+      } else if (name === 'Leave') {
+        button.className = 'leave';
       }
       return button;
     });
@@ -57,20 +61,26 @@ export function createControls({ keys, screen, terminal, type, running, shown })
   screen.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'touch') event.preventDefault();
   });
+  // Each number's cell is its 3 columns with half the gap column on either side, and
+  // its row with half the gap row above and below: a tap anywhere in it takes it.
   screen.addEventListener('click', (event) => {
     if (question !== 'move' || !running()) return;
-    const cell = terminal.cellAt(event.clientX, event.clientY);
-    if (cell === null) return;
-    // The board's rows stand between its two rules; its cells are 3 columns and a gap.
+    const point = terminal.pointAt(event.clientX, event.clientY);
+    if (point === null) return;
     const rule = (y) => /^═ ═ ═/.test(terminal.rowText(y));
-    let above = cell.y - 1;
-    while (above >= 0 && !rule(above)) --above;
-    let below = cell.y + 1;
-    while (below < 25 && !rule(below)) ++below;
-    if (rule(cell.y) || above < 0 || below >= 25) return;
-    const first = cell.x - (cell.x % 4);
-    const number = terminal.rowText(cell.y).slice(first, first + 3).trim();
-    if (/^-?\d$/.test(number) && terminal.highlighted(first + 1, cell.y)) {
+    let top = 0;
+    while (top < 25 && !rule(top)) ++top;
+    let bottom = top + 1;
+    while (bottom < 25 && !rule(bottom)) ++bottom;
+    if (bottom >= 25) return;
+    // The numbers' rows are every other row from the one under the top rule.
+    const k = Math.floor((point.y - (top + 1) + 0.5) / 2);
+    const y = top + 1 + 2 * k;
+    if (k < 0 || y >= bottom) return;
+    const first = 4 * Math.floor((point.x + 0.5) / 4);
+    if (first < 0 || first + 3 > 40) return;
+    const number = terminal.rowText(y).slice(first, first + 3).trim();
+    if (/^-?\d$/.test(number) && terminal.highlighted(first + 1, y)) {
       question = null;
       type(`${number}\r`);
     }

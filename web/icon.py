@@ -1,5 +1,8 @@
 """The site's icon, drawn for the game: a 6 x 6 board in the PC's colours with the
-player's column highlighted. python3 icon.py SIZE OUT.png"""
+player's column highlighted. python3 icon.py SIZE OUT.png [maskable]
+
+The plain icon's board takes the middle 80 %; the maskable one's lies inside its safe
+zone, the circle of 40 % of the size around the middle, which every mask keeps."""
 import struct
 import sys
 import zlib
@@ -13,9 +16,13 @@ CELLS = 6
 HIGHLIGHTED = 2
 
 
-def pixel(size, x, y):
-    # The board takes the middle 80 % (inside the safe zone of a maskable icon).
-    margin = size // 10
+# The board's margin, as a part of the size: the plain icon's, and the maskable one's
+# (a square in the circle of radius 0.4 has its corners at 0.5 - 0.4 / sqrt(2) = 0.217).
+MARGINS = {'plain': 0.10, 'maskable': 0.22}
+
+
+def pixel(size, x, y, kind='plain'):
+    margin = int(size * MARGINS[kind])
     inner = size - 2 * margin
     u, v = x - margin, y - margin
     if not (0 <= u < inner and 0 <= v < inner):
@@ -41,8 +48,8 @@ def pixel(size, x, y):
     return CYAN if column == HIGHLIGHTED else BLUE
 
 
-def png(size):
-    rows = b''.join(b'\0' + b''.join(bytes(pixel(size, x, y)) for x in range(size)) for y in range(size))
+def png(size, kind='plain'):
+    rows = b''.join(b'\0' + b''.join(bytes(pixel(size, x, y, kind)) for x in range(size)) for y in range(size))
 
     def chunk(kind, data):
         return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
@@ -53,4 +60,4 @@ def png(size):
 
 if __name__ == '__main__':
     with open(sys.argv[2], 'wb') as out:
-        out.write(png(int(sys.argv[1])))
+        out.write(png(int(sys.argv[1]), sys.argv[3] if len(sys.argv) > 3 else 'plain'))

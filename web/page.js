@@ -18,6 +18,7 @@ const status = document.getElementById('status');
 const restartButton = document.getElementById('restart');
 const notes = document.getElementById('notes');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+const DESKTOP_SMALLEST_FONT = 18;
 
 // A lasting remark of the page under the screen.
 function note(text) {
@@ -27,20 +28,21 @@ function note(text) {
 let clock = makeClock(parameters.get('clock'));
 let endStatus = null;
 let asked = null;
-let sideways = false;
 
 const storage = createStorage(note);
 const reader = createReader(document.getElementById('spoken'));
 const terminal = createTerminal(screen, {
+  stage: document.getElementById('stage'),
+  bar: document.getElementById('bar'),
+  main: document.querySelector('main'),
+  // A browser's zoom enlarges the game on a desktop: under this font the screen
+  // scrolls rather than shrinking with the window's CSS px. A touch screen's window is
+  // fitted whole.
+  floor: touch ? 0 : DESKTOP_SMALLEST_FONT,
   onLayout(eighty) {
-    // Said once: a phone in portrait shows the 80-column screens scrolled sideways.
+    // While a phone in portrait shows an 80-column screen, at its small font.
     const remark = document.getElementById('sideways');
-    if (eighty && !sideways) {
-      sideways = true;
-      remark.hidden = false;
-    } else if (!eighty) {
-      remark.hidden = true;
-    }
+    if (remark.hidden === eighty) remark.hidden = !eighty;
   },
 });
 const input = createLineInput({
@@ -188,9 +190,14 @@ restartButton.addEventListener('click', () => {
   start();
 });
 
-keepOffline();
-terminal.layout();
-terminal.fontLoaded().finally(() => {
-  terminal.open(document.getElementById('terminal'));
-  start();
-});
+// Where the page cannot run (check.js said what is missing), the game does not start.
+if (!window.dukaloCannotRun) {
+  keepOffline();
+  terminal.layout();
+  // Said from the start where this browser keeps no files for the site.
+  storage.check();
+  terminal.fontLoaded().finally(() => {
+    terminal.open(document.getElementById('terminal'));
+    start();
+  });
+}

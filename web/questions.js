@@ -2,9 +2,9 @@
 // player's name, the board's size, the replay question, or a pause for Enter. The page
 // labels its input with it and offers the keys that answer it.
 export const QUESTIONS = {
-  move: { label: 'Tvoj potez: upisi broj iz oznacenog stupca i Enter', keys: [...'1234567890-', 'Backspace', 'Enter'] },
+  move: { label: 'Tvoj potez: upisi broj iz oznacenog stupca i Enter; i za izlaz', keys: [...'1234567890-', 'Backspace', 'Enter', 'Leave'] },
   name: { label: 'Upisi svoje ime i Enter', keys: ['Keyboard', 'Backspace', 'Enter'] },
-  size: { label: 'Izaberi velicinu polja: a, b, c ili d; i za izlaz', keys: [...'abcdi', 'Enter'] },
+  size: { label: 'Izaberi velicinu polja: a, b, c ili d; i za izlaz', keys: [...'abcd', 'Leave', 'Enter'] },
   replay: { label: 'Jos jednom? d ili n, i Enter', keys: ['d', 'n', 'Enter'] },
   pause: { label: 'Pritisni Enter', keys: ['Enter'] },
   line: { label: 'Upisi redak i Enter', keys: ['Keyboard', 'Backspace', 'Enter'] },

@@ -123,5 +123,10 @@ export function createStorage(note) {
     }
   }
 
-  return { read, write, lock, unlock, releaseAll };
+  // Opens the database now, so that a browser without storage is told at the start.
+  function check() {
+    return openDatabase().then((opened) => opened !== null);
+  }
+
+  return { read, write, lock, unlock, releaseAll, check };
 }

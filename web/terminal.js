@@ -6,14 +6,19 @@ import { Terminal } from './xterm.js';
 export const COLUMNS = 80;
 export const ROWS = 25;
 const FONT = 'Dukalo437';
-// The font's cells are 0.6 of its size wide and 1.17 high.
+// The font's cells are 0.6 of its size wide and 1.17 high (as drawn, once the terminal
+// is open, they are measured).
 const CELL_WIDTH = 0.602;
 const CELL_HEIGHT = 1.17;
-// A phone in portrait: the 40-column screens take the width at twice the size, the
-// 80-column ones stay legible and scroll sideways.
-const NARROW = '(max-width: 639px)';
-const SMALLEST_FONT = 12;
-const LARGEST_FONT = 28;
+// Where the width is short (a phone in portrait) the screen's border is thin (2 px).
+const THIN = 640;
+// The smallest font the fit goes to; the 80-column screens of a phone in portrait keep
+// a legible font, condensed to show all their columns.
+const SMALLEST_FONT = 6;
+const LEGIBLE_FONT = 12;
+const LARGEST_FONT = 72;
+// How much larger the doubled font of a 40-column screen must be to be chosen.
+const MUCH_LARGER = 1.25;
 const BLINK_MILLISECONDS = 229;
 
 // The 16 colours of the PC's text modes.
@@ -29,9 +34,13 @@ const PC_THEME = {
 
 const encoder = new TextEncoder();
 
-// screen: the element that frames the terminal. onLayout(narrowAndEighty) is told when
-// an 80-column screen is shown on a narrow window.
-export function createTerminal(screen, { onLayout = () => {} } = {}) {
+// screen: the element that frames the terminal; stage: the room it is laid out in,
+// beside or above bar (the key row and the remarks), all in main. floor: the font
+// (CSS px) under which the fit does not go, so that a browser's zoom enlarges the
+// game (0 on a touch screen, whose windows are fitted whole). onLayout(eighty) is told
+// after each layout whether an 80-column screen is shown on a thin window (a phone in
+// portrait).
+export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout = () => {} } = {}) {
   const term = new Terminal({
     cols: COLUMNS,
     rows: ROWS,
@@ -51,33 +60,117 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
     theme: PC_THEME,
     allowProposedApi: false,
   });
-  const narrow = window.matchMedia(NARROW);
+
+  // The window's room: the visual viewport while it is the whole window's scale (a
+  // phone's keyboard up shortens it), else the layout viewport (a pinch zoom moves
+  // over the page as laid out).
+  function followViewport() {
+    const view = window.visualViewport;
+    if (view && Math.abs(view.scale - 1) < 0.01) {
+      main.style.setProperty('--viewport-height', `${view.height}px`);
+      main.style.setProperty('--viewport-top', `${view.offsetTop}px`);
+    } else {
+      main.style.removeProperty('--viewport-height');
+      main.style.removeProperty('--viewport-top');
+    }
+  }
+
+  // The cell's size at a font, as the terminal draws it once open (the engines'
+  // line heights differ), else as the font's metrics say.
+  function cellSize(size) {
+    const cell = term.element ? term._core._renderService.dimensions.css.cell : null;
+    if (cell && cell.height > 0 && term.options.fontSize === size) {
+      return { width: cell.width, height: cell.height };
+    }
+    return { width: size * CELL_WIDTH, height: Math.ceil(size * CELL_HEIGHT) };
+  }
+
+  // The game never takes a Tab: Tab and Shift-Tab move the focus on, as everywhere.
+  term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 
   // The 40-column screens: the program marks their rows double width (ESC # 6) after
   // each clear; xterm.js draws no double-width rows, so while the marks are in force
-  // the left 40 columns are shown stretched twice as wide, or on a narrow window at a
-  // font twice as large. A clear or a reset ends them.
+  // the left 40 columns are shown stretched twice as wide, or, where the width limits
+  // the text, at a font twice as large. A clear or a reset ends them.
   let doubleWidth = false;
+  let shownFont = 0;
+  // The largest font at which columns x ROWS cells fit the room; at least floor.
+  function fit(room, columns, border) {
+    let size = Math.floor(Math.min((room.width - 2 * border) / (columns * CELL_WIDTH),
+      (room.height - 2 * border) / (ROWS * CELL_HEIGHT)));
+    size = Math.max(SMALLEST_FONT, Math.min(LARGEST_FONT, size));
+    return Math.max(size, Math.min(LARGEST_FONT, floor));
+  }
+  function roomOf() {
+    const style = getComputedStyle(stage);
+    const beside = document.body.classList.contains('keys-beside');
+    const width = main.clientWidth - (beside ? bar.offsetWidth : 0);
+    const height = main.clientHeight - (beside ? 0 : bar.offsetHeight) - parseFloat(style.paddingTop);
+    return { width, height };
+  }
+  // The font and the columns shown for the room: the 40-column screens keep the PC's
+  // stretched look unless it does not fit the width, or the doubled font is much
+  // larger (where the width limits the text: a phone or a tablet in portrait).
+  function choose(room, border) {
+    if (!doubleWidth) {
+      const size = fit(room, COLUMNS, border);
+      if (floor > 0 || size >= LEGIBLE_FONT) return { size, forty: false, condensed: false };
+      // A touch screen too narrow for 80 columns at a legible font: the font's height
+      // kept, its width condensed to show all the columns.
+      const byHeight = Math.floor((room.height - 2 * border) / (ROWS * CELL_HEIGHT));
+      return { size: Math.max(size, Math.min(LEGIBLE_FONT, byHeight)), forty: false, condensed: true };
+    }
+    const stretched = fit(room, COLUMNS, border);
+    const doubled = fit(room, COLUMNS / 2, border);
+    const stretchedFits = stretched * CELL_WIDTH * COLUMNS <= room.width - 2 * border;
+    return doubled >= MUCH_LARGER * stretched || !stretchedFits ? { size: doubled, forty: true, condensed: false }
+      : { size: stretched, forty: false, condensed: false };
+  }
   function layout() {
-    const forty = doubleWidth && narrow.matches;
-    const columns = forty ? COLUMNS / 2 : COLUMNS;
-    // A narrow window's screen has a border of 1 px, a wide one's 8 px and a margin.
-    const byWidth = (window.innerWidth - (narrow.matches ? 4 : 32)) / (columns * CELL_WIDTH);
-    const byHeight = (window.innerHeight - 150) / (ROWS * CELL_HEIGHT);
-    const size = Math.max(SMALLEST_FONT, Math.min(LARGEST_FONT, Math.floor(Math.min(byWidth, byHeight))));
+    place();
+    // The remark said for the screen may change the bar's height: then once more.
+    const barSize = [bar.offsetWidth, bar.offsetHeight];
+    onLayout(!doubleWidth && document.body.classList.contains('thin'));
+    if (bar.offsetWidth !== barSize[0] || bar.offsetHeight !== barSize[1]) place();
+  }
+  function place() {
+    followViewport();
+    const thin = window.innerWidth < THIN;
+    document.body.classList.toggle('thin', thin);
+    const border = thin ? 2 : 8;
+    // With the key row: below the screen, or beside it where that gives the larger text.
+    let best = null;
+    // (Beside only in a window wider than tall; compared by the text's scale before any
+    // condensing.)
+    const wide = window.innerWidth > window.innerHeight;
+    const arrangements = document.body.classList.contains('with-keys') && wide ? [false, true] : [false];
+    for (const beside of arrangements) {
+      document.body.classList.toggle('keys-beside', beside);
+      const room = roomOf();
+      const chosen = choose(room, border);
+      const scale = chosen.condensed ? fit(room, COLUMNS, border) : chosen.size;
+      if (best === null || scale > best.scale) best = { ...chosen, beside, room, scale };
+    }
+    document.body.classList.toggle('keys-beside', best.beside);
+    const { size, forty, condensed, room } = best;
     if (size !== term.options.fontSize) {
       term.options.fontSize = size;
     }
+    shownFont = size;
+    const columns = forty ? COLUMNS / 2 : COLUMNS;
     screen.classList.toggle('double-width', doubleWidth && !forty);
     screen.classList.toggle('forty', forty);
-    // The visible part of the terminal: 40 of its columns, or all 80.
-    // Set before the terminal opens: the screen's place in the window is known from the
-    // first paint and nothing moves when the terminal is drawn.
-    screen.style.setProperty('--cell-width', `${size * CELL_WIDTH}px`);
-    screen.style.setProperty('--screen-width', `${Math.ceil(size * CELL_WIDTH * columns)}px`);
-    screen.style.setProperty('--screen-height', `${Math.ceil(size * CELL_HEIGHT * ROWS)}px`);
+    // The visible part of the terminal: 40 of its columns, or all 80 (condensed on a
+    // phone in portrait), by the cells as drawn once the terminal is open.
+    const cell = cellSize(size);
+    const condense = condensed ? Math.min(1, (room.width - 2 * border) / (cell.width * COLUMNS)) : 1;
+    screen.classList.toggle('condensed', condense < 1);
+    screen.style.setProperty('--condense', String(condense));
+    screen.style.setProperty('--cell-width', `${cell.width}px`);
+    const width = cell.width * columns * condense;
+    screen.style.setProperty('--screen-width', `${condense < 1 ? Math.floor(width) : Math.ceil(width)}px`);
+    screen.style.setProperty('--screen-height', `${Math.ceil(cell.height * ROWS)}px`);
     screen.classList.add('placed');
-    onLayout(!doubleWidth && narrow.matches);
   }
   function setDoubleWidth(on) {
     if (on !== doubleWidth) {
@@ -104,7 +197,9 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
     return false;
   });
   window.addEventListener('resize', layout);
-  narrow.addEventListener('change', layout);
+  window.visualViewport?.addEventListener('resize', layout);
+  // A remark appearing in the bar, or its keys shown, leave the screen less room.
+  new ResizeObserver(() => layout()).observe(bar);
 
   // xterm.js keeps blink as an attribute but draws it still; the page draws blinking
   // text as italic, which the PC's renditions never use (parameter 5 gains a 3 beside
@@ -181,6 +276,7 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
   function write(bytes, done) {
     term.write(markBlink(bytes), () => {
       trackBlink();
+      showCursor();
       if (done) done();
     });
   }
@@ -217,14 +313,14 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
     return [term.buffer.active.cursorY, term.buffer.active.cursorX];
   }
 
-  // The cell under a point of the window, or null off the screen.
-  function cellAt(clientX, clientY) {
+  // The point of the window in cells of the terminal, fractions kept, or null off it.
+  function pointAt(clientX, clientY) {
     const area = screen.querySelector('.xterm-screen');
     if (!area) return null;
     const box = area.getBoundingClientRect();
-    const x = Math.floor((clientX - box.left) / (box.width / COLUMNS));
-    const y = Math.floor((clientY - box.top) / (box.height / ROWS));
-    return x >= 0 && x < COLUMNS && y >= 0 && y < ROWS ? { x, y } : null;
+    const frame = screen.getBoundingClientRect();
+    if (clientX < frame.left || clientX >= frame.right || clientY < frame.top || clientY >= frame.bottom) return null;
+    return { x: (clientX - box.left) / (box.width / COLUMNS), y: (clientY - box.top) / (box.height / ROWS) };
   }
 
   function reset() {
@@ -238,6 +334,30 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
   function open(element) {
     layout();
     term.open(element);
+    layout();
+    // Shown once laid out by the cells as drawn: nothing moves when it appears.
+    screen.classList.add('open');
+  }
+
+  // The cursor's cell kept in view where the stage scrolls (a large zoom): the prompt
+  // the player answers is always in sight.
+  function showCursor() {
+    if (stage.scrollHeight <= stage.clientHeight && stage.scrollWidth <= stage.clientWidth) return;
+    const area = screen.querySelector('.xterm-screen');
+    if (!area) return;
+    const box = area.getBoundingClientRect();
+    const [y, x] = cursor();
+    const cellWidth = box.width / COLUMNS;
+    const cellHeight = box.height / ROWS;
+    const view = stage.getBoundingClientRect();
+    const top = box.top + y * cellHeight - view.top;
+    const left = box.left + x * cellWidth - view.left;
+    if (top < 0 || top + cellHeight > stage.clientHeight) {
+      stage.scrollTop += top - (stage.clientHeight - cellHeight) / 2;
+    }
+    if (left < 0 || left + cellWidth > stage.clientWidth) {
+      stage.scrollLeft += left - (stage.clientWidth - cellWidth) / 2;
+    }
   }
 
   return {
@@ -252,8 +372,10 @@ export function createTerminal(screen, { onLayout = () => {} } = {}) {
     rowText,
     highlighted,
     cursor,
-    cellAt,
+    pointAt,
     get doubleWidth() { return doubleWidth; },
+    get fontSize() { return shownFont; },
+    get condensed() { return screen.classList.contains('condensed'); },
     get blinking() { return blinkTimer !== 0; },
     get input() { return screen.querySelector('.xterm-helper-textarea'); },
     fontLoaded: () => document.fonts.load(`20px ${FONT}`),

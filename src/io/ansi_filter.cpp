@@ -127,9 +127,9 @@ int32_t rendition_values(Parameters p, int32_t* values) {
     return count;
 }
 
-// The PC driver: reverse swaps the colours held, concealed makes the foreground the
-// background; a colour after either sets the colour itself. Underline does nothing on
-// a colour screen.
+// The PC driver: reverse makes the colours black on light grey (attribute AND F8h OR
+// 70h: intensity and blink stay), concealed makes the foreground the background; a
+// colour after either sets the colour itself. Underline does nothing on a colour screen.
 void apply_on_pc(PcAttribute& attribute, int32_t value) {
     if (value == 0) {
         attribute = PcAttribute{};
@@ -138,9 +138,8 @@ void apply_on_pc(PcAttribute& attribute, int32_t value) {
     } else if (value == 5) {
         attribute.blink = true;
     } else if (value == 7) {
-        const uint8_t foreground = attribute.foreground;
-        attribute.foreground = attribute.background;
-        attribute.background = foreground;
+        attribute.foreground = 0;
+        attribute.background = 7;
     } else if (value == 8) {
         attribute.foreground = attribute.background;
         attribute.bright = false;

@@ -3,9 +3,10 @@
 // a present-day terminal needs out. Code page 437 becomes UTF-8 (unless the terminal
 // is code page 437 itself), and only the sequences the PC driver obeyed go through;
 // anything else shows as text, as the PC would have shown it. Renditions are the PC
-// driver's: it applies reverse and concealed to the colours it holds at that moment, so
-// the terminal gets renditions that show those colours, with nothing left for it to
-// reverse or conceal afterwards where the PC had done so already.
+// driver's: its reverse is black on light grey whatever the colours held (intensity and
+// blink stay), its concealed takes the background held for the foreground, so the
+// terminal gets renditions that show those colours, with nothing left for it to reverse
+// or conceal afterwards where the PC had done so already.
 #include <cstdint>
 
 #include "io/eight_bit.hpp"

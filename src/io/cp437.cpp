@@ -210,8 +210,7 @@ int32_t utf8_character_count(const char* text, int32_t length) {
 namespace {
 
 bool is_control_byte(unsigned char byte) {
-    return byte == 0 || byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13 || byte == 0x1A ||
-           byte == 0x1B || byte == 0x7F;
+    return byte == 0 || byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13 || byte == 0x1A || byte == 0x1B;
 }
 
 }  // namespace

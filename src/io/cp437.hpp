@@ -50,6 +50,6 @@ int32_t utf8_character_count(const char* text, int32_t length);
 
 // Each byte of a typed text that drives a record file or the console whatever glyph the
 // PC shows for it becomes "?", as a character the code page lacks does: NUL, the
-// controls the console obeys (BEL, BS, TAB, LF, CR, ESC), the record files' end-of-file
-// mark 0x1A, and DEL, which a terminal drops without a cell.
+// controls the console obeys (BEL, BS, TAB, LF, CR, ESC) and the record files'
+// end-of-file mark 0x1A. The house 0x7F stays: the filter draws it, the files keep it.
 void mask_control_bytes(char* text, int32_t length);

@@ -19,9 +19,7 @@ bool is_set(const char* value) { return value != nullptr && value[0] != '\0'; }
 
 bool equals(const char* value, const char* text) { return value != nullptr && std::strcmp(value, text) == 0; }
 
-}  // namespace
-
-void reread_environment() {
+void read_variables() {
     read_environment = Environment{};
     read_environment.term = std::getenv("TERM");
     read_environment.comspec = std::getenv("COMSPEC");
@@ -37,9 +35,13 @@ void reread_environment() {
     environment_read = true;
 }
 
+}  // namespace
+
+void reread_environment() { read_variables(); }
+
 const Environment& environment() {
     if (!environment_read) {
-        reread_environment();
+        read_variables();
     }
     return read_environment;
 }

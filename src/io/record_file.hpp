@@ -17,17 +17,7 @@
 #include "io/file_report.hpp"
 #include "io/record.hpp"
 
-inline constexpr int32_t FILE_NAME_CAPACITY = 512;
 inline constexpr int32_t FILE_BUFFER_CAPACITY = 4096;
-// Room for a temporary's name beside the file: a dot before the name, a suffix after.
-inline constexpr int32_t TEMPORARY_NAME_CAPACITY = FILE_NAME_CAPACITY + 16;
-inline constexpr int32_t STORE_STATE_BYTES = 32;
-
-// What the system's store keeps of one open file (its handles, its lock), in a type of
-// each back-end's own that fits here; the record files never look inside.
-struct StoreState {
-    alignas(8) unsigned char bytes[STORE_STATE_BYTES] = {};
-};
 
 enum class Rewrite : uint8_t {
     NONE,
@@ -72,6 +62,7 @@ struct RecordFile {
     char target[FILE_NAME_CAPACITY + 1] = {};
     char temporary[TEMPORARY_NAME_CAPACITY] = {};
     StoreState store;
+    ShareState share;
 };
 
 enum ReadReturns : uint8_t {

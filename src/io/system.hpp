@@ -7,8 +7,7 @@
 
 #include "io/clock.hpp"
 #include "io/eight_bit.hpp"
-
-struct StoreState;
+#include "io/store.hpp"
 
 // ---- Console device ----
 
@@ -85,7 +84,7 @@ void system_sleep_milliseconds(int32_t milliseconds);
 // does what it is told on one file and answers facts. What it keeps of an open file
 // (handles, its lock) is a type of its own in RecordFile::store, which it alone reads
 // (a back-end's header says its size and checks that it fits). A zeroed StoreState is
-// a file with nothing open. Each returns 0 or a status number of io/file_report.hpp.
+// a file with nothing open. Each returns 0 or a status number of io/store.hpp.
 
 // Which of a new or an existing file's two handles an operation is on.
 enum class StoreHandle : uint8_t { OPEN_FILE, NEW_CONTENTS };
@@ -114,8 +113,6 @@ int32_t system_take_temporary(StoreState& store, const char* path, bool reuse);
 bool system_names_this_file(StoreState& store, const char* path);
 // How many names (hard links) the open file has.
 int32_t system_name_count(StoreState& store, int32_t& count);
-// A rename over a file replaces it in one step on this system.
-bool system_replace_is_atomic();
 // The new contents get the open file's owner and group (at least its group) and its
 // mode bits or attributes; false when what makes it shareable cannot be kept.
 bool system_make_like(StoreState& store);
@@ -163,8 +160,9 @@ bool system_share_lock_before_open();
 // system_share_unlock or the file's close: true when held. False when nothing is locked:
 // the system has no locks, or none without an open file. The file under the name is up
 // to date once the lock is held.
-bool system_share_lock(StoreState& store, const char* path);
-void system_share_unlock(StoreState& store, const char* path);
+// What it keeps of the lock is a type of its own in share; store is the open file.
+bool system_share_lock(ShareState& share, StoreState& store, const char* path);
+void system_share_unlock(ShareState& share, const char* path);
 // A new file, or new contents, took the name: from now on the others see them.
 int32_t system_share_publish(const char* path);
 

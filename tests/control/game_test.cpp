@@ -316,12 +316,12 @@ PickPolicy replay(const std::vector<size_t>& picks) {
 // A 6 x 6 game at its first move prompt whose deal can be steered to the goal. A few
 // deals cannot (no random line of play lets the player win them), so a run dealt one
 // leaves and a new run is dealt at later seconds.
-std::unique_ptr<Play> steered_game(const TempDir& dir, Goal goal, Steered& steered) {
+std::unique_ptr<Play> steered_game(const TempDir& dir, Goal goal, Steered& steered, const std::string& name = "Ana") {
     for (int run = 0; run < 4; ++run) {
         // The faked clock of each run starts 10 seconds later.
         const std::string clock = "@2026-12-23 10:00:" + std::to_string(10 + 10 * run) + " x10";
         auto play = std::make_unique<Play>(in_dir(dir, clock));
-        play->start_game("a", "Ana");
+        play->start_game("a", name);
         if (!play->reach(MOVE_PROMPT)) {
             ADD_FAILURE() << play->screen().dump();
             return nullptr;
@@ -356,6 +356,26 @@ TEST(GameRun, WonGameEntersTheScoreTable) {
     struct stat st {};
     ASSERT_EQ(stat((dir.path() + "/" + SCORE_FILE).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 1851);  // the rewritten form of the file
+}
+
+// The house glyph is a character of the PC's like any letter: typed on a UTF-8 terminal
+// (U+2302), it is the byte 0x7F in the table and the glyph on every screen. The key that
+// sends DEL itself is the terminal's erase key, and erases.
+TEST(GameRun, HouseGlyphInANameIsKept) {
+    TempDir dir;
+    Steered won;
+    const std::unique_ptr<Play> game = steered_game(dir, Goal::PLAYER_WINS, won, "\xe2\x8c\x82Ivx\x7fo");
+    ASSERT_TRUE(game) << "no game that the player can win was dealt";
+    Play& play = *game;
+    EXPECT_EQ(play.screen().text(1, 1, 9), "\xe2\x8c\x82Ivo    :") << play.screen().dump();
+    play.play_to_end(6, replay(won.picks));
+    play.answer_replay("n");
+    EXPECT_EQ(play.screen().text(5, 1, 17), "  1.\xe2\x8c\x82Ivo     " + i4(won.player_points)) << play.screen().dump();
+    play.session().type("");
+    play.expect_exit_screen();
+    const std::string table = file_bytes(dir.path() + "/" + SCORE_FILE);
+    EXPECT_EQ(table.size(), 1851U);
+    EXPECT_NE(table.find("  1.\x7fIvo     " + i4(won.player_points) + " \xb3"), std::string::npos);
 }
 
 // The player's column empty at the player's turn ends the game there: the board with

@@ -187,7 +187,6 @@ void PcScreen::renditions(const std::string& parameters) {
     for (int k = 0; k < count; ++k) {
         const std::string text = parameter(parameters, k);
         const int value = text.empty() ? 0 : std::stoi(text);
-        const int fg = attribute_ & 0x07;
         const int bg = (attribute_ >> 4) & 0x07;
         if (value == 0) {
             attribute_ = NORMAL;
@@ -196,7 +195,8 @@ void PcScreen::renditions(const std::string& parameters) {
         } else if (value == 5) {
             attribute_ |= 0x80;
         } else if (value == 7) {
-            attribute_ = static_cast<uint8_t>((attribute_ & 0x88) | (fg << 4) | bg);
+            // Black on light grey, intensity and blink kept, whatever the colours were.
+            attribute_ = static_cast<uint8_t>((attribute_ & 0xF8) | 0x70);
         } else if (value == 8) {
             // Nothing shows: the foreground is the background, without intensity.
             attribute_ = static_cast<uint8_t>((attribute_ & 0xF0) | bg);

@@ -1,8 +1,9 @@
 #pragma once
 // The PC text screen as the PC's console driver draws the program's own bytes: the 40 or
 // 80 columns of the mode last set, the attribute the driver holds (its renditions applied
-// in their order: reverse swaps the colours held, concealed takes the background for the
-// foreground, a colour after either sets that colour), and each cell's character and
+// in their order: reverse makes it black on light grey keeping intensity and blink,
+// concealed takes the background for the foreground, a colour after either sets that
+// colour), and each cell's character and
 // attribute. What the tests hold a terminal's picture to, cell by cell.
 #include <cstdint>
 #include <string>

@@ -112,8 +112,9 @@ TEST(AnsiFilter, CodePage437ModeSendsNoByteATerminalWouldObey) {
     }
 }
 
-// The PC driver applies reverse and concealed to the colours it holds; the terminal gets
-// renditions that show those colours, the program's own where they already do.
+// The PC driver's reverse is black on light grey, its concealed the background held for
+// the foreground; the terminal gets renditions that show those colours, the program's own
+// where they already do.
 TEST(AnsiFilter, RenditionsShowThePcColours) {
     struct Case {
         const char* what;
@@ -124,13 +125,16 @@ TEST(AnsiFilter, RenditionsShowThePcColours) {
         {"the highlight again: shown already", "\x1b[7;46;34mA\x1b[7;46;34mB", "\x1b[46;34mAB"},
         {"after the yellow background", "\x1b[43m\x1b[7;46;34m", "\x1b[43m\x1b[46;34m"},
         {"the blinking header as it is", "\x1b[5;46;34m", "\x1b[5;46;34m"},
-        {"the name field as it is: black on green", "\x1b[32m\x1b[7m", "\x1b[32m\x1b[7m"},
+        {"the name field: black on light grey", "\x1b[32m\x1b[7m", "\x1b[32m\x1b[47;30m"},
+        {"reverse keeps intensity and blink", "\x1b[1;5;31m\x1b[7m", "\x1b[1;5;31m\x1b[47;30m"},
+        {"reverse twice: still black on light grey", "\x1b[7m\x1b[7m", "\x1b[7m\x1b[7m"},
         {"plain ones as they are", "\x1b[0m\x1b[1;31m\x1b[0;33m\x1b[37m\x1b[m",
          "\x1b[0m\x1b[1;31m\x1b[0;33m\x1b[37m\x1b[m"},
         {"concealed as it is", "\x1b[1;33m\x1b[8m", "\x1b[1;33m\x1b[8m"},
         {"reverse alone: black on light grey", "\x1b[7m", "\x1b[7m"},
         {"a colour after reverse", "\x1b[7;31m", "\x1b[47;31m"},
-        {"a colour after a reverse sent", "\x1b[32m\x1b[7m\x1b[34m", "\x1b[32m\x1b[7m\x1b[0;42;34m"},
+        {"a colour after the name field's reverse", "\x1b[32m\x1b[7m\x1b[34m", "\x1b[32m\x1b[47;30m\x1b[34m"},
+        {"a colour after a reverse sent", "\x1b[7m\x1b[34m", "\x1b[7m\x1b[0;47;34m"},
         {"a colour after concealed", "\x1b[8;31m", "\x1b[31m"},
         {"no underline on a colour screen", "\x1b[4mx", "x"},
         {"a restore takes back the terminal's pen", "\x1b[31m\x1b[s\x1b[32m\x1b[u",

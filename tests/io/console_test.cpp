@@ -67,9 +67,11 @@ TEST(Console, KnownSequencesAreObeyed) {
     EXPECT_EQ(screen.text(6, 12, 1), "C");
     // E two columns left of the cursor after D; F at the saved place, then G over it after the restore.
     EXPECT_EQ(screen.text(6, 15, 2), "EG");
+    // The PC's reverse after red: black on light grey, bright and blinking.
     const Cell r = screen.cell(12, 1);
-    EXPECT_TRUE(r.bold && r.blink && r.reverse);
-    EXPECT_EQ(r.fg, 1);
+    EXPECT_TRUE(r.bold && r.blink && !r.reverse);
+    EXPECT_EQ(r.fg, 0);
+    EXPECT_EQ(r.bg, 7);
     EXPECT_EQ(screen.cell(12, 2).bg, 3);
     EXPECT_TRUE(screen.cell(12, 3).conceal);
 }

@@ -97,7 +97,7 @@ TEST(Cp437, GlyphTableMatchesTheIndependentList) {
 // A typed name holds no byte that ends a record, marks a file's end or drives the
 // console; every glyph that is harmless keeps its byte.
 TEST(Cp437, ControlBytesOfATypedTextBecomeQuestionMarks) {
-    const std::string masked_bytes("\x00\x07\x08\x09\x0a\x0d\x1a\x1b\x7f", 9);
+    const std::string masked_bytes("\x00\x07\x08\x09\x0a\x0d\x1a\x1b", 8);
     for (int byte = 0; byte < 256; ++byte) {
         SCOPED_TRACE("byte " + std::to_string(byte));
         const bool masked = masked_bytes.find(static_cast<char>(byte)) != std::string::npos;
@@ -106,11 +106,11 @@ TEST(Cp437, ControlBytesOfATypedTextBecomeQuestionMarks) {
         EXPECT_EQ(std::string(text, 3), std::string("a") + (masked ? '?' : static_cast<char>(byte)) + "b");
     }
     // The glyphs a player types for them: the inverse circle (LF), the note (CR), the
-    // arrows (0x1A, ESC), the house (DEL).
+    // arrows (0x1A, ESC); the house (0x7F) is a glyph like the heart.
     std::string typed = "\xe2\x97\x99\xe2\x99\xaa\xe2\x86\x92\xe2\x86\x90[2J\xe2\x8c\x82\xe2\x99\xa5";
     int32_t length = utf8_to_cp437(typed.data(), static_cast<int32_t>(typed.size()));
     mask_control_bytes(typed.data(), length);
-    EXPECT_EQ(typed.substr(0, static_cast<size_t>(length)), "????[2J?\x03");
+    EXPECT_EQ(typed.substr(0, static_cast<size_t>(length)), "????[2J\x7f\x03");
 }
 
 }  // namespace

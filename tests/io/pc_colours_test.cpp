@@ -83,6 +83,40 @@ TEST(PcColours, TheScreensRenditions) {
     }
 }
 
+// What the PC shows, as a player names it: the cell after the bytes, on the PC and in
+// the terminal that gets the filter's output.
+TEST(PcColours, ReverseIsBlackOnLightGreyWhateverTheColoursHeld) {
+    struct LookCase {
+        const char* what;
+        std::string bytes;
+        int col;  // of row 1, the cell looked at
+        Look look;
+    };
+    const LookCase cases[] = {
+        {"the name field", E + "[32mVase ime" + E + "[7m ", 9, {0, 7, false, false, false}},
+        {"the board's highlight", E + "[0m" + E + "[7;46;34m7", 1, {4, 6, false, false, false}},
+        {"the highlight on the game's yellow", E + "[43m" + E + "[7;46;34m7", 1, {4, 6, false, false, false}},
+        {"intensity and blink kept", E + "[1;5;33;44m" + E + "[7mx", 1, {0, 7, true, true, false}},
+        {"reverse twice", E + "[31m" + E + "[7m" + E + "[7mx", 1, {0, 7, false, false, false}},
+        {"a colour after it", E + "[32m" + E + "[7m" + E + "[31mx", 1, {1, 7, false, false, false}},
+        {"concealed after it", E + "[32m" + E + "[7;8mx", 1, {INVISIBLE, 7, false, false, false}},
+    };
+    const auto text_of = [](const Look& look) {
+        return std::to_string(look.fg) + " on " + std::to_string(look.bg) + (look.bright ? ", bright" : "") +
+               (look.blink ? ", blinking" : "") + (look.underline ? ", underlined" : "");
+    };
+    for (const LookCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PcScreen pc;
+        pc.feed(c.bytes);
+        EXPECT_EQ(text_of(pc.look(1, c.col)), text_of(c.look));
+        AnsiFilter filter;
+        Screen screen;
+        screen.feed(filtered(c.bytes, filter));
+        EXPECT_EQ(text_of(shown_look(screen.cell(1, c.col))), text_of(c.look));
+    }
+}
+
 // Random runs of every rendition the PC driver knows, among text.
 TEST(PcColours, EveryRenditionInAnyOrder) {
     const std::vector<std::string> values = {"0",  "1",  "4",  "5",  "7",  "8",  "30", "31", "32", "33", "34",

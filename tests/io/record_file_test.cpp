@@ -678,7 +678,10 @@ TEST_F(RecordFileTest, OnlyPlainFilesAreOpened) {
     }
 }
 
-TEST_F(RecordFileTest, HugeFilesCostBoundedWork) {
+// A record is read to its line feed however far it is, and every Ctrl-Z at the end is
+// dropped however many there are: a huge file costs the reads of its bytes, one buffer
+// at a time, and nothing more.
+TEST_F(RecordFileTest, HugeFilesCostTheReadsOfTheirBytes) {
     struct HugeCase {
         const char* what;
         std::function<void()> make;
@@ -693,21 +696,30 @@ TEST_F(RecordFileTest, HugeFilesCostBoundedWork) {
     };
     const std::string zeros(4, '\0');
     const std::vector<HugeCase> cases = {
-        {"64 GiB of zero bytes, no line end", [&] { sparse(off_t{64} << 30, ""); }, {zeros}},
-        {"4 GiB of zero bytes, then a line", [&] { sparse(off_t{4} << 30, "\r\nnext\r\n"); }, {zeros}},
+        {"16 MiB of zero bytes, no line end", [&] { sparse(off_t{16} << 20, ""); }, {zeros}},
+        {"16 MiB of zero bytes, then a line", [&] { sparse(off_t{16} << 20, "\r\nnext\r\n"); }, {zeros, "next"}},
         {"a line of 100000 bytes, then a line",
          [] { put_file("huge.txt", std::string(100000, 'x') + "\r\nnext\r\n"); },
-         {"xxxx"}},
+         {"xxxx", "next"}},
         {"a line of 60000 bytes, then a line",
          [] { put_file("huge.txt", std::string(60000, 'x') + "\r\nnext\r\n"); },
          {"xxxx", "next"}},
+        {"a line of 70000 bytes after its CR, then a line",
+         [] { put_file("huge.txt", "ab\r" + std::string(70000, 'x') + "\nnext"); },
+         {"ab  ", "next"}},
         {"8 MiB of Ctrl-Z after a record",
          [] { put_file("huge.txt", "ab\r\n" + std::string(8 << 20, '\x1a')); },
-         {"ab  ", "\x1a\x1a\x1a\x1a"}},
+         {"ab  "}},
+        {"65537 Ctrl-Z after a record without its line end",
+         [] { put_file("huge.txt", "ab" + std::string(65537, '\x1a')); },
+         {"ab  "}},
+        {"nothing but 100000 Ctrl-Z", [] { put_file("huge.txt", std::string(100000, '\x1a')); }, {}},
     };
     for (const HugeCase& c : cases) {
         SCOPED_TRACE(c.what);
         c.make();
+        struct stat status {};
+        ASSERT_EQ(stat("huge.txt", &status), 0);
         const int64_t reads_before = file_read_count();
         open_existing(file_, "huge.txt");
         std::vector<std::string> records;
@@ -717,8 +729,9 @@ TEST_F(RecordFileTest, HugeFilesCostBoundedWork) {
         }
         close_file(file_);
         EXPECT_EQ(records, c.records);
-        // A record is read to its line end, at most 64 KiB; the Ctrl-Z mark is looked for as far back.
-        EXPECT_LE(file_read_count() - reads_before, 3 * (65536 / FILE_BUFFER_CAPACITY) + 4);
+        // Each byte is read once, a buffer at a time: the records from the start, the
+        // Ctrl-Z mark from the end.
+        EXPECT_LE(file_read_count() - reads_before, status.st_size / FILE_BUFFER_CAPACITY + 4);
         std::remove("huge.txt");
     }
 }

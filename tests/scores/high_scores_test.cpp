@@ -155,6 +155,44 @@ TEST_F(HighScoresTest, WinRepairsAFileWithoutItsClosingRule) {
     EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(inserted(default_table(), 0, 1, "ANA", 10)));
 }
 
+// A record is read to its line feed however far it is, and every Ctrl-Z at the file's
+// end is dropped: a loss shows the table as it stands, a win gives the usual table.
+TEST_F(HighScoresTest, RecordsOfAnyLengthAndAnyRunOfCtrlZ) {
+    struct LongCase {
+        const char* what;
+        std::string bytes;
+        size_t shown;  // records shown after a loss; 25 with the pause
+    };
+    // Blanks to position 80 (what the table shows and keeps), then bytes that are skipped.
+    const auto stretched = [](const std::string& record, size_t length) {
+        return padded_to(record, 80) + std::string(length - 80, '=');
+    };
+    std::vector<std::string> long_title = default_records();
+    long_title[0] = stretched(long_title[0], 67365);
+    std::vector<std::string> long_row = default_records();
+    long_row[4] = stretched(long_row[4], 65535);
+    const std::vector<LongCase> cases = {
+        {"a title line of 67365 bytes", joined(long_title), 25},
+        {"a first row of 65535 bytes", joined(long_row), 25},
+        {"24 records and 65537 Ctrl-Z", default_file_cut_to(24) + std::string(65537, '\x1a'), 24},
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_file(SCORE_FILE, c.bytes);
+        const std::string lost = run_update(3, 7, "ANA", 5);
+        EXPECT_EQ(lost, TABLE_START + shown_records(c.shown) +
+                            (c.shown == 25 ? "\x1b[24;2H\r\n" + PROMPT + "\r\n\r\n" : std::string("\r\n")) +
+                            "\x1b[0m\x1b[2J");
+        EXPECT_EQ(file_bytes(SCORE_FILE), c.bytes);
+        const std::string won = run_update(12, 7, "ANA", 5);
+        const std::string rewritten = file_bytes(SCORE_FILE);
+        EXPECT_EQ(rewritten, rewritten_file(inserted(default_table(), 1, 1, "ANA", 12)));
+        EXPECT_EQ(rewritten.size(), 1851u);
+        EXPECT_NE(won.find(PROMPT), std::string::npos);
+        EXPECT_EQ(directory_names(), std::set<std::string>{SCORE_FILE});
+    }
+}
+
 // The box characters of code page 437 as a UTF-8 terminal shows them.
 std::string shown(const std::string& cp437) {
     static const std::map<char, std::string> GLYPHS = {

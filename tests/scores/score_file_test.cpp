@@ -249,6 +249,33 @@ TEST_F(ScoreFileTest, LineEndsOtherThanCrLf) {
     }
 }
 
+// However long a record is, the table takes its first bytes and the next record starts
+// after its line feed; however many Ctrl-Z end the file, none is a record.
+TEST_F(ScoreFileTest, RecordsOfAnyLengthAndAnyRunOfCtrlZ) {
+    const auto stretched = [](size_t record, const std::string& after_80, size_t length) {
+        std::vector<std::string> records = default_records();
+        records[record] = padded_to(records[record], 80) + after_80;
+        records[record] += std::string(length - records[record].size(), '=');
+        return joined(records);
+    };
+    const std::vector<std::string> variants = {
+        stretched(0, "", 67365),                               // the title line
+        stretched(4, "", 65535),                               // the first score row
+        stretched(23, "\r\x1a", 200000),                       // the last row, past a CR of its own
+        default_file_cut_to(24) + std::string(65537, '\x1a'),  // no record 25
+        default_file() + std::string(200000, '\x1a'),
+    };
+    for (const std::string& bytes : variants) {
+        SCOPED_TRACE(bytes.size());
+        put_file(SCORE_FILE, bytes);
+        static ScoreTable table;
+        ASSERT_TRUE(load(table));
+        EXPECT_TRUE(same_table(table_of(table), default_table()));
+        rewrite();
+        EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(default_table()));
+    }
+}
+
 TEST_F(ScoreFileTest, FileEndingBeforeTheLastScoreRowIsUnreadable) {
     for (const size_t kept : {4u, 5u, 23u}) {
         SCOPED_TRACE(kept);

@@ -415,6 +415,32 @@ TEST(WindowsProgram, FullDiskKeepsTheOldTable) {
     }
 }
 
+// A table reached through a symbolic link (made on the file system below wine, which
+// shows it to the program as a plain file): the win goes into the file the link names,
+// the link stays a link, and no temporary is left on either side.
+TEST(WindowsProgram, TableThroughASymbolicLinkIsTheLinkedFile) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() + "/kept");
+    std::filesystem::create_directory(dir.path() + "/play");
+    const Ran first = run_windows("", {}, dir.path() + "/kept", FILE_HELPER, {"game", "-", "50", "ANA"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string table = file_bytes(dir.path() + "/kept/d&v.rez");
+    std::filesystem::create_symlink("../kept/d&v.rez", dir.path() + "/play/d&v.rez");
+    const Ran second = run_windows("", {}, dir.path() + "/play", FILE_HELPER, {"game", "-", "60", "IVA"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() + "/play/d&v.rez"));
+    const std::string kept = file_bytes(dir.path() + "/kept/d&v.rez");
+    EXPECT_NE(kept, table);
+    EXPECT_NE(kept.find("IVA"), std::string::npos);
+    for (const char* folder : {"/kept", "/play"}) {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path() + folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::set<std::string>{"d&v.rez"}) << folder;
+    }
+}
+
 // ---- Wine's console window, which accepts escape processing but shows the sequences ----
 
 // An X server of the test's own (Xvfb), for wine's console window; ended with the test.

@@ -20,8 +20,9 @@ function assertSameScreen(actual, expected, what) {
   assert.deepEqual(actual.cursor, expected.cursor, `${what}: cursor`);
 }
 
-describe('the game in the page', () => {
-  const site = h.sharedBrowser();
+for (const engine of h.ENGINES) describe(`the game in the page (${engine})`, () => {
+  const site = h.sharedBrowser(engine);
+  const suffix = engine === 'chromium' ? '' : `-${engine}`;
 
   test('title, menu, name prompt and first board: the native bytes and screens', async () => {
     const page = await h.openGame(site.browser, site.url, { clock: '10:00:07' });
@@ -55,12 +56,12 @@ describe('the game in the page', () => {
 
   test('a whole 6 x 6 game to the exit screen: the native bytes, one write per update, the same score file', async () => {
     const page = await h.openGame(site.browser, site.url, { clock: '10:00:00' });
-    await page.screenshot({ path: join(h.PICTURES, 'web-title.png') });
+    await page.screenshot({ path: join(h.PICTURES, `web-title${suffix}.png`) });
     const opening = ['', 'a', 'Ana'];
     for (const line of opening) {
       await h.typeLine(page, line);
     }
-    await page.screenshot({ path: join(h.PICTURES, 'web-board.png') });
+    await page.screenshot({ path: join(h.PICTURES, `web-board${suffix}.png`) });
     const { lines, last } = await h.playToEnd(page);
     const native = h.runNative([...opening, ...lines], { clock: '10:00:00' });
     assert.equal(native.status, 0);
@@ -128,6 +129,32 @@ describe('the game in the page', () => {
     await page.evaluate((bytes) => window.dukalo.show(bytes), `${ESC}[2J`);
     assert.equal(await h.probe(page, 'doubleWidth'), false);
     assert.equal(await transform(), 'none');
+    await page.close();
+  });
+  test('the screen as high as its rows, and the vertical lines of box drawing unbroken from row to row', async () => {
+    const page = await h.openGame(site.browser, site.url);
+    await page.evaluate((bytes) => window.dukalo.show(bytes), `${ESC}[0m${ESC}[2J${ESC}[H${' │ ║\r\n'.repeat(8)}`);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const box = await page.evaluate(() => {
+      const area = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+      const row = document.querySelector('#screen .xterm-rows > div').getBoundingClientRect().height;
+      return { left: area.left, top: area.top, cell: area.width / 80, row, frame: document.getElementById('screen').clientHeight };
+    });
+    assert.ok(Math.abs(box.frame - 25 * box.row) <= 1, `the frame of ${box.frame} px for rows of ${box.row} px`);
+    const clip = { x: Math.floor(box.left), y: Math.ceil(box.top), width: Math.ceil(5 * box.cell), height: Math.floor(8 * box.row) };
+    const png = h.readPng(Buffer.from(await page.screenshot({ clip, encoding: 'binary' })));
+    // Each line's brightest pixel column within its cell, lit from the top to the bottom.
+    for (const cell of [1, 3]) {
+      let best = { x: 0, lit: -1 };
+      for (let x = Math.floor(cell * box.cell); x < Math.ceil((cell + 1) * box.cell) && x < png.width; ++x) {
+        let lit = 0;
+        for (let y = 0; y < png.height; ++y) if (png.brightness(x, y) > 60) ++lit;
+        if (lit > best.lit) best = { x, lit };
+      }
+      const dark = [];
+      for (let y = 1; y < png.height - 1; ++y) if (png.brightness(best.x, y) <= 60) dark.push(y);
+      assert.deepEqual(dark, [], `column ${cell + 1}: dark at ${dark.length} pixels of ${png.height}`);
+    }
     await page.close();
   });
 });

@@ -1,9 +1,11 @@
-// What the browser tests share: the site served on 127.0.0.1, Debian's Chromium driven
-// by puppeteer-core, the game's screen read from the page's terminal, typing, and the
-// native binary run with the same clock and the same typed lines for comparison.
+// What the browser tests share: the site served on 127.0.0.1, Debian's Chromium (over
+// the DevTools protocol) and Firefox ESR (over WebDriver BiDi) driven by puppeteer-core,
+// the game's screen read from the page's terminal, typing, and the native binary run
+// with the same clock and the same typed lines for comparison.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { inflateSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
@@ -20,6 +22,10 @@ export const CLOCK_HOOK = process.env.DUKALO_CLOCK_HOOK || join(SOURCE, 'build',
 export const PICTURES = dirname(SITE);
 // CHROMIUM names the browser; else the first chromium on the PATH.
 export const CHROMIUM = process.env.CHROMIUM || findOnPath(['chromium', 'chromium-browser']) || '/usr/bin/chromium';
+// FIREFOX names the second engine; else Debian's Firefox ESR.
+export const FIREFOX = process.env.FIREFOX || findOnPath(['firefox-esr']) || '/usr/bin/firefox-esr';
+// The engines the tests of a whole game, the kept table and the offline start run in.
+export const ENGINES = ['chromium', 'firefox'];
 
 function findOnPath(names) {
   for (const folder of (process.env.PATH || '').split(':')) {
@@ -44,9 +50,19 @@ export function removeProfile(profile) {
   rmSync(profile, { recursive: true, force: true });
 }
 
-// Chromium with no network of its own, in the given profile folder (kept between
-// launches, so that a second launch is a browser restart).
-export function launch(profile, extraArgs = []) {
+// Chromium (or Firefox) with no network of its own, in the given profile folder (kept
+// between launches, so that a second launch is a browser restart).
+export function launch(profile, extraArgs = [], engine = 'chromium') {
+  if (engine === 'firefox') {
+    return puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true, userDataDir: profile,
+      args: extraArgs, defaultViewport: { width: 1100, height: 800 },
+      extraPrefsFirefox: {
+        'network.captive-portal-service.enabled': false,
+        'browser.safebrowsing.update.enabled': false,
+        'app.update.enabled': false,
+        'network.connectivity-service.enabled': false,
+      } });
+  }
   const args = [...extraArgs, '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-features=Translate,MediaRouter,OptimizationHints', '--window-size=1100,800'];
@@ -60,12 +76,12 @@ export function launch(profile, extraArgs = []) {
 
 // The site served and one browser for the tests of a file or a describe: the hooks
 // that start and stop them are registered where this is called.
-export function sharedBrowser() {
-  const shared = { server: null, url: null, profile: null, browser: null };
+export function sharedBrowser(engine = 'chromium') {
+  const shared = { server: null, url: null, profile: null, browser: null, engine };
   before(async () => {
     ({ server: shared.server, url: shared.url } = await startServer());
     shared.profile = newProfile();
-    shared.browser = await launch(shared.profile);
+    shared.browser = await launch(shared.profile, [], engine);
   });
   after(async () => {
     await shared.browser?.close();
@@ -285,4 +301,42 @@ export function referenceScreen(page, bytes) {
     host.remove();
     return shown;
   })()`);
+}
+
+// The pixels of a PNG that a screenshot gives (8-bit RGB or RGBA, not interlaced): its
+// width, height and a function giving the brightness (0-255) at a pixel.
+export function readPng(png) {
+  const width = png.readUInt32BE(16);
+  const height = png.readUInt32BE(20);
+  const channels = { 2: 3, 6: 4 }[png[25]];
+  const chunks = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    if (png.toString('latin1', at + 4, at + 8) === 'IDAT') chunks.push(png.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(chunks));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const left = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const corner = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      const paeth = () => {
+        const p = left + up - corner;
+        const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - corner)];
+        return a <= b && a <= c ? left : b <= c ? up : corner;
+      };
+      const predicted = [0, left, up, (left + up) >> 1, filter === 4 ? paeth() : 0][filter];
+      pixels[y * stride + x] = (value + predicted) & 0xff;
+    }
+  }
+  const brightness = (x, y) => {
+    const k = y * stride + x * channels;
+    return Math.max(pixels[k], pixels[k + 1], pixels[k + 2]);
+  };
+  return { width, height, brightness };
 }

@@ -123,4 +123,53 @@ describe('typing in the page', () => {
     assert.deepEqual(await h.recorded(page), h.runNative(lines).output);
     await page.close();
   });
+
+  test('Tab and Shift-Tab leave the terminal and come back in the screen\'s order, each focus ringed', async () => {
+    const page = await site.browser.newPage();
+    await page.goto(`${site.url}?clock=10:00:07&record&keys`);
+    await h.until(page, () => window.dukalo && window.dukalo.reading);
+    await h.typeLine(page, '');
+    const before = await h.recorded(page);
+    const focus = () => page.evaluate(() => {
+      const active = document.activeElement;
+      const ring = (element) => {
+        const style = getComputedStyle(element);
+        return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2;
+      };
+      return {
+        what: active.classList.contains('xterm-helper-textarea') ? 'terminal' : active.dataset.key ? `key ${active.dataset.key}` : active.tagName,
+        ringed: active.classList.contains('xterm-helper-textarea') ? ring(document.getElementById('screen')) : ring(active),
+        screenRinged: ring(document.getElementById('screen')),
+      };
+    });
+    assert.deepEqual(await focus(), { what: 'terminal', ringed: true, screenRinged: true });
+    // Forward through the key row of the size menu in its order, and out of the page.
+    const forward = [];
+    for (let k = 0; k < 7; ++k) {
+      await page.keyboard.press('Tab');
+      forward.push(await focus());
+    }
+    assert.deepEqual(forward.slice(0, 6).map((f) => f.what), ['key a', 'key b', 'key c', 'key d', 'key Leave', 'key Enter']);
+    assert.ok(forward.slice(0, 6).every((f) => f.ringed && !f.screenRinged), JSON.stringify(forward));
+    assert.notEqual(forward[6].what, 'terminal');
+    // Back: Shift-Tab from the first key reaches the terminal, and once more leaves it.
+    for (let k = 0; k < 6; ++k) await page.keyboard.press('Tab');
+    const back = [];
+    for (let k = 0; k < 8; ++k) {
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      back.push((await focus()).what);
+    }
+    const atTerminal = back.indexOf('terminal');
+    assert.ok(atTerminal > 0, `back: ${back}`);
+    assert.deepEqual(back.slice(atTerminal - 1, atTerminal), ['key a']);
+    assert.notEqual(back[atTerminal + 1], 'terminal', `Shift-Tab leaves the terminal: ${back}`);
+    // No Tab reached the game; the terminal takes the next answer.
+    assert.deepEqual(await h.recorded(page), before);
+    await page.focus('.xterm-helper-textarea');
+    await h.typeLine(page, 'i');
+    assert.equal(await h.probe(page, 'ended'), 0);
+    await page.close();
+  });
 });

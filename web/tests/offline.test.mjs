@@ -21,19 +21,25 @@ async function titleShown(page) {
   assert.match((await h.screen(page)).rows.join('\n'), /D U K A L O/);
 }
 
-test('installable; after one visit a reload and a new tab start offline with the table kept', async () => {
+for (const engine of h.ENGINES) test(`after one visit a reload and a new tab start offline with the table kept (${engine}); installable`, async () => {
   const { server, url } = await h.startServer();
   const profile = h.newProfile();
-  const browser = await h.launch(profile);
+  const browser = await h.launch(profile, [], engine);
   try {
     const page = await h.openGame(browser, url, WIN);
     await controlled(page);
-    const client = await page.createCDPSession();
-    const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
-    assert.deepEqual(installabilityErrors, []);
-    const manifest = JSON.parse((await client.send('Page.getAppManifest')).data);
-    assert.equal(manifest.display, 'standalone');
-    assert.deepEqual(manifest.icons.map((icon) => icon.sizes).sort(), ['192x192', '512x512', '512x512']);
+    if (engine === 'chromium') {
+      // What Chromium says of the site as an app.
+      const client = await page.createCDPSession();
+      const { installabilityErrors } = await client.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, []);
+      const manifest = JSON.parse((await client.send('Page.getAppManifest')).data);
+      assert.equal(manifest.display, 'standalone');
+      assert.deepEqual(manifest.icons.map((icon) => `${icon.sizes} ${icon.purpose ?? 'any'}`).sort(),
+        ['192x192 any', '512x512 any', '512x512 maskable']);
+      assert.notEqual(manifest.icons.find((icon) => icon.purpose === 'maskable').src,
+        manifest.icons.find((icon) => icon.sizes === '512x512' && icon.purpose !== 'maskable').src, 'a maskable icon of its own');
+    }
     assert.ok(await page.$eval('meta[name=description]', (e) => e.content.length > 20));
 
     for (const line of ['', 'a', WIN.name]) {
@@ -43,12 +49,22 @@ test('installable; after one visit a reload and a new tab start offline with the
     const table = await h.storedFile(page);
     assert.match(table.toString('latin1'), /Ana/);
 
+    // Offline: the browser's network off, and the server gone (Firefox's emulation
+    // leaves the worker's own requests on the network).
     await page.setOfflineMode(true);
+    server.closeAllConnections();
+    await new Promise((done) => server.close(done));
     const fromWorker = [];
     page.on('response', (response) => fromWorker.push(response.fromServiceWorker()));
     await page.reload();
     await titleShown(page);
-    assert.ok(fromWorker.length > 5 && fromWorker.every(Boolean), 'every file from the worker');
+    // A file the worker does not keep cannot be fetched; the worker controls the page.
+    assert.equal(await page.evaluate(() => fetch(`not-kept-${Date.now()}.txt`).then(() => 'fetched', () => 'failed')), 'failed');
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+    // (WebDriver BiDi does not say where a response came from.)
+    if (engine === 'chromium') {
+      assert.ok(fromWorker.length > 5 && fromWorker.every(Boolean), 'every file from the worker');
+    }
     assert.deepEqual(await h.storedFile(page), table, 'the table after an offline reload');
 
     const tab = await browser.newPage();
@@ -63,7 +79,7 @@ test('installable; after one visit a reload and a new tab start offline with the
     assert.match((await h.screen(tab)).rows.join('\n'), /═ ═ ═/);
   } finally {
     await browser.close();
-    server.close();
+    if (server.listening) server.close();
     h.removeProfile(profile);
   }
 });

@@ -36,7 +36,7 @@ function nativeFile(games) {
   return readFileSync(join(folder, 'd&v.rez'));
 }
 
-describe('the score file in the browser', () => {
+for (const engine of h.ENGINES) describe(`the score file in the browser (${engine})`, () => {
   let server;
   let url;
 
@@ -48,7 +48,7 @@ describe('the score file in the browser', () => {
 
   test('keeps its bytes after a reload and a browser restart; a second win merges in', async () => {
     const profile = h.newProfile();
-    let browser = await h.launch(profile);
+    let browser = await h.launch(profile, [], engine);
     try {
       let page = await h.openGame(browser, url, WINS[0]);
       const first = { clock: WINS[0].clock, lines: await playGame(page, WINS[0].name) };
@@ -60,7 +60,7 @@ describe('the score file in the browser', () => {
       assert.deepEqual(await h.storedFile(page), afterFirst, 'after a reload');
 
       await browser.close();
-      browser = await h.launch(profile);
+      browser = await h.launch(profile, [], engine);
       page = await h.openGame(browser, url, WINS[1]);
       assert.deepEqual(await h.storedFile(page), afterFirst, 'after a browser restart');
 
@@ -78,7 +78,7 @@ describe('the score file in the browser', () => {
 
   test('two tabs that win at once keep both entries', async () => {
     const profile = h.newProfile();
-    const browser = await h.launch(profile);
+    const browser = await h.launch(profile, [], engine);
     try {
       const tabs = [];
       for (const win of WINS.slice(2)) {

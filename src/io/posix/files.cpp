@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "io/path.hpp"
 #include "io/posix/store.hpp"
-#include "io/record_file.hpp"
 #include "io/system.hpp"
 
 namespace {
@@ -62,12 +62,12 @@ int fd_of(PosixFile& file, StoreHandle which) { return which == StoreHandle::OPE
 
 // The directory part of a path, "." when it has none.
 void directory_of(const char* path, char* directory) {
-    const char* slash = std::strrchr(path, '/');
-    if (slash == nullptr) {
+    const int32_t base = base_name_offset(path);
+    if (base == 0) {
         std::strcpy(directory, ".");
         return;
     }
-    const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+    const size_t length = base == 1 ? 1 : static_cast<size_t>(base - 1);
     std::memcpy(directory, path, length);
     directory[length] = '\0';
 }
@@ -352,8 +352,6 @@ int32_t system_name_count(StoreState& store, int32_t& count) {
     count = static_cast<int32_t>(status.st_nlink);
     return 0;
 }
-
-bool system_replace_is_atomic() { return true; }
 
 // The new file gets the old one's owner and group, or at least its group (the player
 // then owns it, and whoever shares the table through its group can still write it),

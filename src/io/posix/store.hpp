@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "io/record_file.hpp"
+#include "io/store.hpp"
 
 struct PosixFile {
     // The file under the name and the new contents of a rewrite; -1 when none (a
@@ -15,8 +15,6 @@ struct PosixFile {
     bool has_new;
     int fd;
     int new_fd;
-    // The update's lock of sharing.cpp is held.
-    bool lock_held;
 };
 static_assert(sizeof(PosixFile) <= STORE_STATE_BYTES && alignof(PosixFile) <= alignof(StoreState));
 

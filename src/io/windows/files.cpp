@@ -4,6 +4,7 @@
 // contents are a temporary beside the file, marked for deletion until the replace, so
 // that a program ended midway leaves no temporary behind.
 #include <cstring>
+#include <cwchar>
 
 #include "io/system.hpp"
 #include "io/windows/store.hpp"
@@ -139,13 +140,45 @@ bool system_file_exists(const char* path) {
 }
 
 bool system_follow_links(const char* path, char* target) {
-    // A replace by name puts the new file where the name is.
     const size_t length = std::strlen(path);
-    if (length > FILE_NAME_CAPACITY) {
+    if (length > FILE_NAME_CAPACITY || !widen(path, wide_name)) {
         return false;
     }
     std::memcpy(target, path, length + 1);
-    return true;
+    // The file the name leads to, as the system resolves it: where that is another file
+    // than the name spells (a symbolic link, a junction above it, or a link of the file
+    // system below, as wine's), a replace by name would put the new file in the link's
+    // place, so the target is the resolved one. A link to no file has no target.
+    const DWORD attributes = GetFileAttributesW(wide_name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    const HANDLE linked =
+        CreateFileW(wide_name, 0, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (linked == INVALID_HANDLE_VALUE) {
+        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    }
+    const DWORD resolved = GetFinalPathNameByHandleW(linked, wide_other, WIDE_NAME_CAPACITY, FILE_NAME_NORMALIZED);
+    CloseHandle(linked);
+    if (resolved == 0 || resolved >= WIDE_NAME_CAPACITY) {
+        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    }
+    const wchar_t* final_path = wide_other;
+    // "\\?\C:\..." names the same file as "C:\...", which the program's names use.
+    if (std::wcsncmp(final_path, L"\\\\?\\", 4) == 0 && final_path[5] == L':') {
+        final_path += 4;
+    }
+    static wchar_t full_path[WIDE_NAME_CAPACITY];
+    const DWORD full = GetFullPathNameW(wide_name, WIDE_NAME_CAPACITY, full_path, nullptr);
+    if (full > 0 && full < WIDE_NAME_CAPACITY &&
+        CompareStringOrdinal(full_path, -1, final_path, -1, TRUE) == CSTR_EQUAL) {
+        return true;
+    }
+    // A name that the program's code page cannot spell cannot be named either.
+    BOOL lossy = FALSE;
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, final_path, -1, target, FILE_NAME_CAPACITY + 1,
+                                          nullptr, &lossy);
+    return bytes > 0 && lossy == FALSE;
 }
 
 uint32_t system_process_mark() { return static_cast<uint32_t>(GetCurrentProcessId()) ^ GetTickCount(); }
@@ -159,6 +192,11 @@ int32_t system_open(StoreState& store, const char* path, bool read, bool write) 
         CreateFileW(wide_name, access, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         return open_status(GetLastError());
+    }
+    // Only a plain file is a table: a device (CON, NUL, a port) or a pipe is refused.
+    if (GetFileType(opened) != FILE_TYPE_DISK) {
+        CloseHandle(opened);
+        return STATUS_ACCESS_REFUSED;
     }
     windows_file(store).file = opened;
     return 0;
@@ -220,8 +258,6 @@ int32_t system_name_count(StoreState& store, int32_t& count) {
     count = static_cast<int32_t>(information.nNumberOfLinks);
     return 0;
 }
-
-bool system_replace_is_atomic() { return true; }
 
 bool system_make_like(StoreState& store) {
     // The attributes that say what the file is; its access comes from the folder, as

@@ -14,6 +14,16 @@ constexpr int32_t LOCK_NAME_CAPACITY = 64;
 
 wchar_t lock_path[WIDE_NAME_CAPACITY];
 
+// What the sharing keeps of one open file, inside RecordFile::share: the file's mutex,
+// held; nullptr when none, as in a zeroed state.
+struct WindowsShare {
+    HANDLE lock;
+};
+static_assert(sizeof(WindowsShare) <= SHARE_STATE_BYTES && alignof(WindowsShare) <= alignof(ShareState));
+
+// A ShareState's bytes are an object of any implicit-lifetime type that fits.
+WindowsShare& windows_share(ShareState& share) { return *reinterpret_cast<WindowsShare*>(share.bytes); }
+
 // The mutex of one file: every spelling of the path that the system resolves to the
 // same file (relative or absolute, letter case, a mapped drive or its share) gives the
 // same name. The directory is resolved, since the file itself may not exist yet.
@@ -103,16 +113,16 @@ void system_share_refresh(const char* /*path*/) {
 
 bool system_share_lock_before_open() { return true; }
 
-bool system_share_lock(StoreState& store, const char* path) {
-    WindowsFile& file = windows_file(store);
+bool system_share_lock(ShareState& share, StoreState& /*store*/, const char* path) {
+    WindowsShare& file = windows_share(share);
     if (file.lock == nullptr && widen(path, lock_path)) {
         file.lock = lock_file(lock_path);
     }
     return file.lock != nullptr;
 }
 
-void system_share_unlock(StoreState& store, const char* /*path*/) {
-    WindowsFile& file = windows_file(store);
+void system_share_unlock(ShareState& share, const char* /*path*/) {
+    WindowsShare& file = windows_share(share);
     if (file.lock != nullptr) {
         ReleaseMutex(file.lock);
         CloseHandle(file.lock);

@@ -3,14 +3,13 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "io/record_file.hpp"
+#include "io/store.hpp"
 
 struct WindowsFile {
-    // The file under the name, the new contents of a rewrite and the update's lock
-    // (windows/sharing.cpp); nullptr when none, as in a zeroed state.
+    // The file under the name and the new contents of a rewrite; nullptr when none, as
+    // in a zeroed state.
     HANDLE file;
     HANDLE new_contents;
-    HANDLE lock;
 };
 static_assert(sizeof(WindowsFile) <= STORE_STATE_BYTES && alignof(WindowsFile) <= alignof(StoreState));
 
