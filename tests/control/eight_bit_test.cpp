@@ -25,7 +25,9 @@ Options in_locale(const TempDir& dir, const char* lang, bool utf8, bool answers)
                    {"DUKALO_TEST_CLOCK", "10:00:07"},
                    {"LANG", lang},
                    {"LC_ALL", ENV_UNSET},
-                   {"LC_CTYPE", ENV_UNSET}};
+                   {"LC_CTYPE", ENV_UNSET},
+                   // The sanitized build's runtime need not come before the hook.
+                   {"ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0"}};
     options.utf8 = utf8;
     options.answers = answers;
     return options;
