@@ -126,6 +126,11 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     set_var(env, "TERM", "xterm");
+    // The terminal decodes UTF-8 (unless the options say otherwise), and so does the
+    // locale, whatever the test's own: in another the program would ask the terminal.
+    set_var(env, "LANG", "C.UTF-8");
+    set_var(env, "LC_ALL", ENV_UNSET);
+    set_var(env, "LC_CTYPE", ENV_UNSET);
     set_var(env, "COLUMNS", ENV_UNSET);
     set_var(env, "LINES", ENV_UNSET);
     for (const char* name :

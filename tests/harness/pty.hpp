@@ -39,10 +39,10 @@ std::string faketime_library();
 
 // One program run in a pseudo-terminal of 25 x 80 (unless the options say otherwise),
 // its output rendered on a Screen. The variables by which the program tells
-// terminals apart are unset unless the options set them. The line discipline is left as the kernel sets it up (echo,
-// canonical lines, CR to NL on input), so typing behaves as at a console;
-// text typed before the program reads is echoed at once, as on a real one.
-// Every wait is bounded; the destructor kills and reaps a child still running.
+// terminals apart are unset unless the options set them; the locale is C.UTF-8. The line discipline is left as the
+// kernel sets it up (echo, canonical lines, CR to NL on input), so typing behaves as at a console; text typed before
+// the program reads is echoed at once, as on a real one. Every wait is bounded; the destructor kills and reaps a child
+// still running.
 class Session {
 public:
     Session(const std::string& binary, const Options& options = {});
