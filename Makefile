@@ -59,7 +59,9 @@ web-serve: web
 	node web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
 
 # The site's size, its time to the title screen and the tab's processor use while it waits.
-web-measure: web
+web-measure:
+	sh tools/test-deps measure
+	$(MAKE) web-site
 	node web/measure.mjs $(WEB_BUILD)/site
 
 # The whole suite twice, in the release build and in one with AddressSanitizer and

@@ -47,7 +47,8 @@ export function createLineInput({ echo, onReading = () => {} }) {
       }
     } else if (key >= ' ' && line.length < LINE_LIMIT) {
       line.push({ text: key, width: 1 });
-      echo(key);
+      // A C1 control (a pasted CSI, OSC) would drive the terminal: it shows as "?".
+      echo(key >= '\x80' && key <= '\x9f' ? '?' : key);
     }
   }
 

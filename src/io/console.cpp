@@ -9,6 +9,7 @@
 #include "io/screen_model.hpp"
 #include "io/system.hpp"
 #include "io/testing.hpp"
+#include "io/typed_input.hpp"
 
 namespace {
 
@@ -28,6 +29,15 @@ char input[INPUT_CAPACITY];
 int32_t input_start = 0;
 int32_t input_end = 0;
 bool input_ended = false;
+// The last bytes of the input that no one has shown yet: keys typed ahead, taken while
+// the terminal's echo was off. They show when a read takes them.
+int32_t input_unshown = 0;
+// How the system's line input takes the keys: kept unseen while the program is busy.
+KeyboardInput keyboard = KeyboardInput::KEPT;
+// The input ends with part of a line that came out of the system's line input (typed
+// ahead, or taken to be shown again after a repaint), which therefore no longer holds
+// it: the program edits the rest of that line itself.
+bool line_held = false;
 
 // The PC screen has 25 rows; a taller terminal scrolls only its first 25.
 constexpr int32_t PC_ROWS = 25;
@@ -83,8 +93,8 @@ static_assert(SINGLE_WIDTH_BELOW.length > 0);
 char leaving[sizeof NORMAL_RENDITION + sizeof LINE_DRAWING_OFF + sizeof WHOLE_SCREEN_SCROLLING + sizeof WRAP_ON +
              sizeof SINGLE_WIDTH_BELOW];
 
-// A repaint, with what was typed shown again after it (a byte echoes as two at most).
-char repaint_bytes[REPAINT_CAPACITY + 2 * INPUT_CAPACITY];
+// A repaint, with what was typed shown again after it.
+char repaint_bytes[REPAINT_CAPACITY + ECHO_BYTES_PER_BYTE * INPUT_CAPACITY];
 
 // An error report is under way: a console failing meanwhile leaves that report to be made.
 bool reporting = false;
@@ -130,6 +140,15 @@ void put_unfiltered(Text text) {
     put_filtered(text.bytes, text.length);
 }
 
+// Typed bytes as the program echoes them: in ASCII, where G0 held the line-drawing set.
+void put_echo(const char* bytes, int32_t length) {
+    if (filter.line_drawing) {
+        filter.line_drawing = false;
+        put_unfiltered(LINE_DRAWING_OFF);
+    }
+    put_filtered(bytes, length);
+}
+
 void set_scroll_region() {
     scroll_region_set = true;
     put_unfiltered(PC_SCROLL_REGION);
@@ -154,24 +173,23 @@ void compact_input() {
     input_start = 0;
 }
 
-// Typed bytes as the terminal's echo showed them.
-void echo(const char* typed, int32_t count, AppendBuffer& out) {
-    for (int32_t k = 0; k < count; ++k) {
-        const auto byte = static_cast<unsigned char>(typed[k]);
-        if (byte == '\n') {
-            append_string(out, "\r\n");
-        } else if (byte == '\t' || (byte >= 32 && byte != 127)) {
-            append_byte(out, static_cast<char>(byte));
-        } else {
-            append_byte(out, '^');
-            append_byte(out, byte == 127 ? '?' : static_cast<char>(byte + 64));
-        }
+// Typed bytes not yet read, out of the system's line input into the input: shown by the
+// terminal's echo while a read waits, else kept unseen. How many.
+int32_t take_typed(char* into) {
+    bool ended = false;
+    const int32_t typed = system_console_take_typed(into, INPUT_CAPACITY - input_end, ended);
+    if (ended) {
+        input_ended = true;
     }
+    if (typed > 0) {
+        line_held = into[typed - 1] != '\n';
+    }
+    return typed;
 }
 
 // The terminal lost the screen: all of it is drawn again from the model in one write,
-// what is collected included, then what was typed and not yet read, as it was echoed.
-// Returns how many typed bytes came into the input.
+// what is collected included, then, while a read waits, what the terminal's echo had
+// shown of the line being typed. Returns how many typed bytes came into the input.
 int32_t repaint() {
     int32_t rows = 0;
     int32_t columns = 0;
@@ -181,12 +199,14 @@ int32_t repaint() {
         scroll_region_set = true;
     }
     compact_input();
-    const int32_t typed = system_console_take_typed(input + input_end, INPUT_CAPACITY - input_end);
+    // Keys typed ahead stay where they are, unseen, until a read takes them; a line the
+    // program edits is in the input already.
+    const int32_t typed = keyboard == KeyboardInput::ECHOED ? take_typed(input + input_end) : 0;
     // A window now shorter than the PC screen has no room for the region.
     AppendBuffer out{repaint_bytes, sizeof repaint_bytes};
     out.length = model_repaint(model, scroll_region_set && (rows == 0 || rows >= PC_ROWS), repaint_bytes);
     const int32_t drawn = out.length;
-    echo(input + input_end, typed, out);
+    echo_typed(filter.mode, input + input_end, typed, out);
     model_feed(model, repaint_bytes + drawn, out.length - drawn);
     input_end += typed;
     output.length = 0;
@@ -195,6 +215,115 @@ int32_t repaint() {
     model.line_drawing = false;
     write_console(repaint_bytes, out.length);
     return typed;
+}
+
+// Shows what the terminal's echo did not: the bytes typed ahead that the read beginning
+// takes, up to and with the first line end among them (an Enter ends the read as usual).
+void show_typed_ahead() {
+    const int32_t from = input_end - input_unshown;
+    int32_t to = from;
+    while (to < input_end && input[to] != '\n') {
+        ++to;
+    }
+    if (to < input_end) {
+        ++to;
+    }
+    static char shown[ECHO_BYTES_PER_BYTE * INPUT_CAPACITY];
+    AppendBuffer out{shown, sizeof shown};
+    echo_typed(filter.mode, input + from, to - from, out);
+    put_echo(shown, out.length);
+    input_unshown = input_end - to;
+}
+
+void set_keyboard(KeyboardInput wanted) {
+    if (keyboard != wanted) {
+        keyboard = wanted;
+        system_keyboard_input(wanted);
+    }
+}
+
+// A whole line is in the input, shown.
+bool shown_line_ready() {
+    for (int32_t k = input_start; k < input_end - input_unshown; ++k) {
+        if (input[k] == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A read begins: the keys typed ahead come out of the system's line input, and those
+// of this read show, as if typed now. Where the read waits for more, the line input
+// takes the keys for it at once, before the screen is written: a key typed meanwhile
+// is then echoed, by the system or by the program.
+void begin_read() {
+    compact_input();
+    if (!input_ended) {
+        const int32_t typed = take_typed(input + input_end);
+        input_end += typed;
+        input_unshown += typed;
+    }
+    show_typed_ahead();
+    if (!input_ended && !shown_line_ready()) {
+        set_keyboard(line_held ? KeyboardInput::ONE_KEY : KeyboardInput::ECHOED);
+    }
+}
+
+// The terminal's echo on: the read waits for the system's line input.
+void echo_while_waiting() { set_keyboard(KeyboardInput::ECHOED); }
+
+// The read is over: what the echo showed meanwhile (a paste's later lines) comes out
+// of the line input as shown, then keys typed are kept unseen again.
+void end_read() {
+    compact_input();
+    if (keyboard == KeyboardInput::ECHOED && !input_ended) {
+        input_end += take_typed(input + input_end);
+    }
+    set_keyboard(KeyboardInput::KEPT);
+}
+
+// The rest of a line that the program edits, key by key, each echoed as the terminal's
+// line input would, to its Enter (or the end of input): then the input holds it whole.
+void edit_to_line_end() {
+    compact_input();
+    for (int32_t k = input_start; k < input_end; ++k) {
+        if (input[k] == '\n') {
+            // A whole line first; the part held is edited by a later read.
+            return;
+        }
+    }
+    line_held = false;
+    EditKeys keys;
+    system_console_edit_keys(keys);
+    set_keyboard(KeyboardInput::ONE_KEY);
+    EditedLine line{input + input_start, input_end - input_start, INPUT_CAPACITY - input_start, 0};
+    static char echo_bytes[EDIT_ECHO_BYTES_PER_BYTE * INPUT_CAPACITY];
+    for (;;) {
+        // The echo so far shows before the wait (the screen drawn again first, when lost).
+        console_flush();
+        char key = 0;
+        const int32_t got = system_console_read(&key, 1);
+        if (got == CONSOLE_INTERRUPTED) {
+            continue;
+        }
+        if (got <= 0) {
+            input_ended = true;
+            break;
+        }
+        AppendBuffer out{echo_bytes, sizeof echo_bytes};
+        const KeyEffect effect = edit_line(filter.mode, keys, line, static_cast<unsigned char>(key), out);
+        put_echo(echo_bytes, out.length);
+        input_end = input_start + line.length;
+        if (effect == KeyEffect::LINE_ENDED) {
+            break;
+        }
+        if (effect == KeyEffect::INPUT_ENDED) {
+            input_ended = true;
+            break;
+        }
+    }
+    // A key typed after the Enter stays typed, kept unseen.
+    set_keyboard(KeyboardInput::KEPT);
 }
 
 // Appends typed bytes to the input; false when the wait ended because the screen was lost.
@@ -208,6 +337,8 @@ bool read_into_input() {
         input_ended = true;
     } else {
         input_end += got;
+        // The system's line input gave it: it held it, and holds what follows.
+        line_held = false;
     }
     return true;
 }
@@ -247,6 +378,7 @@ void put_between_words(Text text, int32_t columns) {
 }
 
 void read_more() {
+    echo_while_waiting();
     for (;;) {
         if (system_console_screen_lost() && repaint() > 0) {
             return;
@@ -258,11 +390,13 @@ void read_more() {
 }
 
 // Copies the next typed line, without its line end, cut to capacity; the rest of the line is dropped.
-int32_t next_line(char* line, int32_t capacity) {
-    console_flush();
+int32_t take_line(char* line, int32_t capacity) {
     int32_t length = 0;
     bool any = false;
     for (;;) {
+        if (line_held && !input_ended) {
+            edit_to_line_end();
+        }
         while (input_start < input_end) {
             const char byte = input[input_start++];
             any = true;
@@ -283,9 +417,19 @@ int32_t next_line(char* line, int32_t capacity) {
         if (input_end == INPUT_CAPACITY) {
             // A line longer than the whole buffer: what is kept is already copied.
             input_start = input_end = 0;
+            input_unshown = 0;
+            line_held = false;
         }
         read_more();
     }
+}
+
+int32_t next_line(char* line, int32_t capacity) {
+    begin_read();
+    console_flush();
+    const int32_t length = take_line(line, capacity);
+    end_read();
+    return length;
 }
 
 // The console as the program found it, everything collected on it first.
@@ -336,6 +480,9 @@ void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
     output.length = 0;
     input_start = input_end = 0;
     input_ended = false;
+    input_unshown = 0;
+    keyboard = KeyboardInput::KEPT;
+    line_held = false;
     escapes_written = false;
     console_failed = false;
 }
@@ -434,21 +581,26 @@ void console_wait_for_window() {
     append_integer(notice, digit_count(rows), rows);
     append_text(notice, " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.");
     put_between_words(Text(notice.bytes, notice.length), columns);
+    begin_read();
     console_flush();
     for (;;) {
         // Enter: the game goes on in the window as it is.
-        for (int32_t k = input_start; k < input_end; ++k) {
+        for (int32_t k = input_start; k < input_end - input_unshown; ++k) {
             if (input[k] == '\n') {
                 input_start = k + 1;
+                end_read();
                 return;
             }
         }
         if (input_ended) {
+            end_read();
             return;
         }
+        echo_while_waiting();
         if (system_console_screen_lost()) {
             system_console_size(rows, columns);
             if (rows >= PC_ROWS && columns >= PC_COLUMNS) {
+                end_read();
                 return;
             }
             (void)repaint();

@@ -9,6 +9,8 @@
 #include "io/eight_bit.hpp"
 #include "io/store.hpp"
 
+struct EditKeys;
+
 // ---- Console device ----
 
 // What the system found when the console was taken over.
@@ -44,10 +46,22 @@ inline constexpr int32_t CONSOLE_INTERRUPTED = -2;
 // stopped and resumed, or the window changed its size. A back-end without such
 // events always returns false (and its reads never return CONSOLE_INTERRUPTED).
 bool system_console_screen_lost();
-// After the screen was lost: bytes typed but not yet read, the line still being typed
-// included, moved out of the system's line input (without waiting) so that the program
-// can show them again; how many. 0 where the system keeps and shows them itself.
-int32_t system_console_take_typed(char* bytes, int32_t capacity);
+// Bytes typed but not yet read, the line still being typed included, moved out of the
+// system's line input (without waiting) so that the program can show them itself: after
+// the screen was lost, and as a read begins and ends; how many. An end of input typed
+// among them (a Ctrl-D at a line's start) sets ended, and what follows it stays typed.
+// 0 where the system keeps and shows them itself.
+int32_t system_console_take_typed(char* bytes, int32_t capacity, bool& ended);
+// How the system's line input takes the keys from now on.
+enum class KeyboardInput : uint8_t {
+    KEPT,     // the program is busy: lines are edited and kept unseen (they show when a read begins)
+    ECHOED,   // a read waits: lines are edited and echoed
+    ONE_KEY,  // a read of a line the program edits and echoes itself: each key as typed
+};
+// Nothing where the system echoes only while a read waits (and takes no typed bytes).
+void system_keyboard_input(KeyboardInput input);
+// The keys of the system's line input that erase and end.
+void system_console_edit_keys(EditKeys& keys);
 // Rows and columns of the window now; 0 when unknown.
 void system_console_size(int32_t& rows, int32_t& columns);
 // Asks the window to become rows x columns (the window-size request, ESC [ 8 ; rows ;

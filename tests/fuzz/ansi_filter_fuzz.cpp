@@ -2,7 +2,9 @@
 // let out only the sequences the PC driver obeyed, whole, and characters a terminal
 // shows: no C1 control, valid UTF-8 where the terminal takes UTF-8, in an 8-bit one only
 // the locale's set and the G0 designations of the line-drawing set, and no more than
-// FILTER_OUTPUT_LIMIT bytes for one byte in.
+// FILTER_OUTPUT_LIMIT bytes for one byte in. The console's echo of the same bytes as
+// typed keys holds to the same property, with no sequence at all and no control but
+// CR LF for a line end, and ECHO_BYTES_PER_BYTE bytes at most for one byte in.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,8 @@
 
 #include "fuzz_support.hpp"
 #include "io/ansi_filter.hpp"
+#include "io/append_buffer.hpp"
+#include "io/typed_input.hpp"
 
 namespace {
 
@@ -129,6 +133,39 @@ void check_utf8(const std::string& out) {
     }
 }
 
+// The characters of a terminal's own text: in a code page 437 locale no C1 control, no
+// shift, no DEL, no C0 control but the screens' own.
+void check_code_page_text(unsigned char byte) {
+    FUZZ_CHECK(byte < 0x80 || byte > 0x9F);
+    FUZZ_CHECK(byte != 0x0E && byte != 0x7F);
+    FUZZ_CHECK(byte >= 0x20 || screens_control(byte));
+}
+
+// The echo of the bytes typed, in the mode.
+void check_echo(ConsoleMode mode, const uint8_t* typed, size_t count) {
+    std::vector<char> room(ECHO_BYTES_PER_BYTE * count + 1);
+    AppendBuffer buffer{room.data(), static_cast<int32_t>(room.size() - 1)};
+    echo_typed(mode, reinterpret_cast<const char*>(typed), static_cast<int32_t>(count), buffer);
+    FUZZ_CHECK(!buffer.overflowed);
+    const std::string out(room.data(), static_cast<size_t>(buffer.length));
+    for (size_t k = 0; k < out.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(out[k]);
+        FUZZ_CHECK(byte != 27);
+        // A line end only as CR LF.
+        FUZZ_CHECK(byte != '\r' || (k + 1 < out.size() && out[k + 1] == '\n'));
+        FUZZ_CHECK(byte != '\n' || (k > 0 && out[k - 1] == '\r'));
+        if (mode == ConsoleMode::UTF8) {
+            FUZZ_CHECK(byte >= 0x20 || screens_control(byte));
+            FUZZ_CHECK(byte != 0x7F);
+        } else {
+            check_code_page_text(byte);
+        }
+    }
+    if (mode == ConsoleMode::UTF8) {
+        check_utf8(out);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -150,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(length >= 0 && length <= FILTER_OUTPUT_LIMIT);
         out.append(room.data(), static_cast<size_t>(length));
     }
+    check_echo(filter.mode, data + 1, size - 1);
     if (filter.mode == ConsoleMode::RAW) {
         FUZZ_CHECK(out == std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
         return 0;
@@ -183,9 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(byte >= 0x20 || passed_control(byte));
             FUZZ_CHECK(filter.eight_bit_set != EightBitSet::ASCII || byte < 0x80);
         } else {
-            FUZZ_CHECK(byte < 0x80 || byte > 0x9F);
-            FUZZ_CHECK(byte != 0x0E && byte != 0x7F);
-            FUZZ_CHECK(byte >= 0x20 || screens_control(byte));
+            check_code_page_text(byte);
         }
     }
     if (filter.mode == ConsoleMode::UTF8) {

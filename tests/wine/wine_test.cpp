@@ -312,6 +312,30 @@ void play_whole_game(bool answers) {
 // shows on the terminal (answered or not, the same way).
 TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) { play_whole_game(true); }
 
+// Keys typed while the computer moves wait unseen, as on the PC, and show in the next
+// read's entry, where Enter submits them (not a pick: the entry is asked again).
+TEST(WindowsProgramInAConsole, KeysTypedDuringTheComputersTurnShowInTheNextEntry) {
+    TempDir dir;
+    Session session(WINE_RUN, console_options(dir.path(), {EXE}));
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
+    session.type("a");
+    ASSERT_TRUE(wait_for_prompt(session, "ime, molim")) << session.screen().dump();
+    session.type("Ana");
+    ASSERT_TRUE(session.wait_for(at_move_prompt, 30000)) << session.screen().dump();
+    session.pump(200);
+    session.type(std::to_string(column_numbers(session.screen(), 6, active_column(session.screen(), 6))[0]));
+    ASSERT_TRUE(session.wait_for_text("Biram:", 10000)) << session.screen().dump();
+    session.send("xy");
+    const auto typed_ahead = [](const Screen& s) { return s.text(22, 3, 3) == ">xy" && s.cursor_col() == 6; };
+    ASSERT_TRUE(session.wait_for(typed_ahead, 20000)) << session.screen().dump();
+    EXPECT_EQ(session.screen().text(22, 16, 15), std::string(15, ' ')) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(session.wait_for([](const Screen& s) { return at_move_prompt(s) && s.text(22, 4, 2) == "  "; }, 20000))
+        << session.screen().dump();
+}
+
 struct Modes {
     std::string before;
     std::string after;

@@ -68,6 +68,20 @@ describe('typing in the page', () => {
     await page.close();
   });
 
+  test('a C1 control typed shows as "?" and drives nothing', async () => {
+    const page = await h.openGame(site.browser, site.url);
+    await h.typeLine(page, '');
+    await page.keyboard.type('\u009b31m\u009d0;X');
+    await page.evaluate(() => new Promise((done) => window.dukalo.term.write('', done)));
+    const shown = await h.screen(page);
+    const [row, column] = shown.cursor;
+    assert.equal(shown.rows[row].slice(column - 8, column), '?31m?0;X');
+    for (const cell of shown.cells[row].slice(column - 8, column)) {
+      assert.notEqual(cell.fg, 1, 'no red from the typed CSI');
+    }
+    await page.close();
+  });
+
   test('Backspace takes back a character; cursor keys and over-long lines are refused', async () => {
     const page = await h.openGame(site.browser, site.url);
     await h.typeLine(page, '');

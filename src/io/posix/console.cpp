@@ -21,6 +21,7 @@
 #include "io/posix/utf8_probe.hpp"
 #include "io/system.hpp"
 #include "io/testing.hpp"
+#include "io/typed_input.hpp"
 
 extern char** environ;
 
@@ -41,6 +42,11 @@ volatile sig_atomic_t command_running = 0;
 constexpr int32_t STOP_TYPED_CAPACITY = 4096;
 char stop_typed[STOP_TYPED_CAPACITY];
 volatile sig_atomic_t stop_typed_length = 0;
+// An end of input came among them.
+volatile sig_atomic_t stop_typed_ended = 0;
+// How the line input takes the keys (a KeyboardInput): outside reads keys typed ahead
+// are kept unseen, and the program shows them when the next read begins.
+volatile sig_atomic_t keyboard_input = 0;
 
 // Every byte to the descriptor, again after an interrupt, and after waiting where the
 // descriptor was left non-blocking: 0, or the errno of the failure (ENOSPC when
@@ -80,22 +86,58 @@ sigset_t screen_signals() {
     return set;
 }
 
+// Whole lines of the terminal's line input, as a read takes them, while one is there:
+// an end of input (a Ctrl-D at a line's start, which a read gives as no bytes) sets
+// ended and stops there. Safe in a signal handler.
+int32_t take_whole_lines(char* bytes, int32_t capacity, bool& ended) {
+    int32_t got = 0;
+    while (got < capacity) {
+        struct pollfd ready {
+            in_fd, POLLIN, 0
+        };
+        const int polled = poll(&ready, 1, 0);
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0 || (ready.revents & POLLIN) == 0) {
+            break;
+        }
+        const ssize_t done = read(in_fd, bytes + got, static_cast<size_t>(capacity - got));
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done == 0) {
+            ended = true;
+            break;
+        }
+        if (done < 0) {
+            break;
+        }
+        got += static_cast<int32_t>(done);
+    }
+    return got;
+}
+
 // Moves the typed bytes not yet read out of the terminal's line input, the line
-// still being typed included: the line input is switched off for a moment, which
-// makes all of it readable at once. Safe in a signal handler.
-int32_t drain_typed(char* bytes, int32_t capacity) {
+// still being typed included: the whole lines first, as reads give them (so that an
+// end of input stays one), then the line input is switched off for a moment, which
+// makes the rest readable at once. Safe in a signal handler.
+int32_t drain_typed(char* bytes, int32_t capacity, bool& ended) {
     struct termios now {};
     if (!terminal_saved || capacity <= 0 || tcgetattr(in_fd, &now) != 0) {
         return 0;
+    }
+    int32_t got = take_whole_lines(bytes, capacity, ended);
+    if (ended || got == capacity) {
+        return got;
     }
     struct termios at_once = now;
     at_once.c_lflag &= static_cast<tcflag_t>(~ICANON);
     at_once.c_cc[VMIN] = 0;
     at_once.c_cc[VTIME] = 0;
     if (tcsetattr(in_fd, TCSANOW, &at_once) != 0) {
-        return 0;
+        return got;
     }
-    int32_t got = 0;
     while (got < capacity) {
         const ssize_t done = read(in_fd, bytes + got, static_cast<size_t>(capacity - got));
         if (done < 0 && errno == EINTR) {
@@ -137,8 +179,14 @@ void on_stop(int number) {
     // Only async-signal-safe calls. The terminal is left as the program found it, with
     // the typed bytes kept, then the program stops as it would have by default.
     const int saved_errno = errno;
-    stop_typed_length =
-        stop_typed_length + drain_typed(stop_typed + stop_typed_length, STOP_TYPED_CAPACITY - stop_typed_length);
+    bool ended = false;
+    if (stop_typed_ended == 0) {
+        stop_typed_length = stop_typed_length +
+                            drain_typed(stop_typed + stop_typed_length, STOP_TYPED_CAPACITY - stop_typed_length, ended);
+    }
+    if (ended) {
+        stop_typed_ended = 1;
+    }
     write_leaving_text();
     system_keyboard_restore();
     (void)signal(number, SIG_DFL);
@@ -276,7 +324,7 @@ bool system_console_screen_lost() {
     return true;
 }
 
-int32_t system_console_take_typed(char* bytes, int32_t capacity) {
+int32_t system_console_take_typed(char* bytes, int32_t capacity, bool& ended) {
     const sigset_t blocked = screen_signals();
     sigset_t outside;
     sigprocmask(SIG_BLOCK, &blocked, &outside);
@@ -284,8 +332,11 @@ int32_t system_console_take_typed(char* bytes, int32_t capacity) {
     std::memcpy(bytes, stop_typed, static_cast<size_t>(taken));
     std::memmove(stop_typed, stop_typed + taken, static_cast<size_t>(stop_typed_length - taken));
     stop_typed_length = stop_typed_length - taken;
-    if (command_running == 0) {
-        taken += drain_typed(bytes + taken, capacity - taken);
+    if (stop_typed_length == 0 && stop_typed_ended != 0) {
+        stop_typed_ended = 0;
+        ended = true;
+    } else if (stop_typed_length == 0 && command_running == 0) {
+        taken += drain_typed(bytes + taken, capacity - taken, ended);
     }
     sigprocmask(SIG_SETMASK, &outside, nullptr);
     return taken;
@@ -313,9 +364,36 @@ void system_keyboard_line_mode() {
     }
     struct termios line_mode = saved_terminal;
     // NOFLSH: what is typed stays typed across a stop.
-    line_mode.c_lflag |= ICANON | ECHO | ECHOE | ISIG | NOFLSH;
+    line_mode.c_lflag |= ICANON | ECHOE | ISIG | NOFLSH;
+    const auto input = static_cast<KeyboardInput>(keyboard_input);
+    if (input == KeyboardInput::ECHOED) {
+        line_mode.c_lflag |= ECHO;
+    } else {
+        line_mode.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    }
+    if (input == KeyboardInput::ONE_KEY) {
+        line_mode.c_lflag &= static_cast<tcflag_t>(~ICANON);
+        line_mode.c_cc[VMIN] = 1;
+        line_mode.c_cc[VTIME] = 0;
+    }
     line_mode.c_iflag |= ICRNL;
     tcsetattr(in_fd, TCSANOW, &line_mode);
+}
+
+void system_keyboard_input(KeyboardInput input) {
+    keyboard_input = static_cast<sig_atomic_t>(input);
+    if (command_running == 0) {
+        system_keyboard_line_mode();
+    }
+}
+
+void system_console_edit_keys(EditKeys& keys) {
+    if (terminal_saved) {
+        keys.erase = saved_terminal.c_cc[VERASE];
+        keys.kill = saved_terminal.c_cc[VKILL];
+        keys.word_erase = saved_terminal.c_cc[VWERASE];
+        keys.end_of_input = saved_terminal.c_cc[VEOF];
+    }
 }
 
 void system_run_command(const char* interpreter, const char* line) {

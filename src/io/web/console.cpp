@@ -4,6 +4,7 @@
 
 #include "io/system.hpp"
 #include "io/testing.hpp"
+#include "io/typed_input.hpp"
 #include "io/web/page.hpp"
 
 void system_console_start(ConsoleFacts& facts) {
@@ -24,7 +25,16 @@ void system_console_size(int32_t& rows, int32_t& columns) {
 // The page keeps its screen and its typed line whatever the browser does.
 bool system_console_screen_lost() { return false; }
 
-int32_t system_console_take_typed(char* /*bytes*/, int32_t /*capacity*/) { return 0; }
+int32_t system_console_take_typed(char* /*bytes*/, int32_t /*capacity*/, bool& /*ended*/) { return 0; }
+
+void system_keyboard_input(KeyboardInput /*input*/) {
+    // The page keeps keys typed while the program is busy and echoes them as the next
+    // read takes them (web/line-input.js).
+}
+
+void system_console_edit_keys(EditKeys& /*keys*/) {
+    // The page edits its lines itself.
+}
 
 void system_console_attach(int /*in_fd*/, int /*out_fd*/) {
     // The tests of the web build drive the page itself.

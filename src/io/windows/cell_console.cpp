@@ -156,4 +156,13 @@ int cell_console_write(HANDLE out, const char* bytes, int64_t length) {
     return draw(out);
 }
 
-void cell_console_echoed(const char* bytes, int32_t length) { model_feed(model, bytes, length); }
+void cell_console_echoed(const char* bytes, int32_t length) {
+    model_feed(model, bytes, length);
+    // The console's echo drew it already: what the model holds now is what the cells show.
+    for (int32_t row = 0; row < MODEL_ROWS; ++row) {
+        const int32_t width = model.double_width[row] ? WIDE_COLUMNS : MODEL_COLUMNS;
+        for (int32_t column = 0; column < MODEL_COLUMNS; ++column) {
+            shown[row][column] = column < width ? model.cells[row][column] : ModelCell{};
+        }
+    }
+}

@@ -11,6 +11,7 @@
 
 #include "io/system.hpp"
 #include "io/testing.hpp"
+#include "io/typed_input.hpp"
 #include "io/windows/cell_console.hpp"
 
 namespace {
@@ -273,7 +274,16 @@ void system_console_size(int32_t& rows, int32_t& columns) {
 // never stopped: the screen is never lost, and the console keeps what was typed.
 bool system_console_screen_lost() { return false; }
 
-int32_t system_console_take_typed(char* /*bytes*/, int32_t /*capacity*/) { return 0; }
+int32_t system_console_take_typed(char* /*bytes*/, int32_t /*capacity*/, bool& /*ended*/) { return 0; }
+
+void system_keyboard_input(KeyboardInput /*input*/) {
+    // The console echoes a line only while ReadConsole reads it: keys typed ahead wait
+    // unseen in its input buffer and show as the next read takes them.
+}
+
+void system_console_edit_keys(EditKeys& /*keys*/) {
+    // The console edits its lines itself.
+}
 
 void system_console_attach(int in_fd, int out_fd) {
     // The C library gives a descriptor's handle as a number.
