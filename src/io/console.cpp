@@ -90,8 +90,12 @@ constexpr char WHOLE_SCREEN_SCROLLING[] = ESC "7" ESC "[r" ESC "8";
 constexpr char WRAP_ON[] = ESC "[?7h";
 constexpr Sequence SINGLE_WIDTH_BELOW = sequence(ESC "7" ESC "#5", ESC "[B" ESC "#5", PC_ROWS - 1, ESC "8");
 static_assert(SINGLE_WIDTH_BELOW.length > 0);
-char leaving[sizeof NORMAL_RENDITION + sizeof LINE_DRAWING_OFF + sizeof WHOLE_SCREEN_SCROLLING + sizeof WRAP_ON +
-             sizeof SINGLE_WIDTH_BELOW];
+// The worst case, every piece at once, is the capacity the back-ends size their copies by.
+static_assert(static_cast<int32_t>(sizeof NORMAL_RENDITION + sizeof LINE_DRAWING_OFF + sizeof WHOLE_SCREEN_SCROLLING +
+                                   sizeof WRAP_ON) -
+                  4 + SINGLE_WIDTH_BELOW.length ==
+              LEAVING_TEXT_CAPACITY);
+char leaving[LEAVING_TEXT_CAPACITY];
 
 // A repaint, with what was typed shown again after it.
 char repaint_bytes[REPAINT_CAPACITY + ECHO_BYTES_PER_BYTE * INPUT_CAPACITY];

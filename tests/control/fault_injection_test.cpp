@@ -207,6 +207,7 @@ const std::map<std::string, std::vector<int>>& errors_of() {
         {"access", {EACCES, EIO, ELOOP, ENAMETOOLONG}},
         {"console_write", {EIO, ENOSPC, EINTR, EAGAIN, 0}},
         {"console_read", {EIO, EINTR, EAGAIN}},
+        {"console_wait", {EINTR, ENOMEM, EBADF}},
     };
     return errors;
 }
@@ -357,5 +358,29 @@ TEST(FaultInjection, CreationOfTheTable) { run_scenario({"creation", {"", {}}, t
 TEST(FaultInjection, LostGameLeavesTheTable) { run_scenario({"loss", {table_after_a_win(), {}}, false, false}); }
 
 TEST(FaultInjection, ConsoleReadsAndWrites) { run_scenario({"console", {table_after_a_win(), {}}, true, true}); }
+
+// The wait for the keyboard failing (no memory for it, the descriptor gone) ends the
+// input, at every wait of a game: the end-of-input report, not a read that waits on
+// or a loop that spins until the run's time is up.
+TEST(FaultInjection, FailedKeyboardWaitEndsTheInput) {
+    TempDir root;
+    const std::string dir = root.path() + "/game";
+    const std::string typed = scripted_lines(true);
+    set_up(dir, {table_after_a_win(), {}});
+    const int waits = calls_made(dir, typed)["console_wait"];
+    ASSERT_GT(waits, 5);
+    for (const int error : {ENOMEM, EBADF}) {
+        for (int at = 1; at <= waits; ++at) {
+            SCOPED_TRACE("wait #" + std::to_string(at) + " " + error_name(error));
+            set_up(dir, {table_after_a_win(), {}});
+            const Outcome o = run_game(dir, typed,
+                                       {{"DUKALO_FAULT_CALL", "console_wait"},
+                                        {"DUKALO_FAULT_AT", std::to_string(at)},
+                                        {"DUKALO_FAULT_ERRNO", std::to_string(error)}});
+            EXPECT_EQ(o.status, 1) << o.err;
+            EXPECT_NE(o.err.find("run-time error F6501: READ(CON)"), std::string::npos) << o.err;
+        }
+    }
+}
 
 }  // namespace

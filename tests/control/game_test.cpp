@@ -245,6 +245,52 @@ TEST(GameRun, WholeGameFromMenuToExitScreen) {
     EXPECT_TRUE(score_file_in(dir));
 }
 
+// Each announcement names the number the computer took: rendered from the output up to
+// "Biram:" and its value, the board still holds it; at the next move prompt exactly that
+// cell has gone, in the column now highlighted.
+TEST(GameRun, TheAnnouncedNumberIsTheOneTaken) {
+    const std::string announcement = "\x1b[22;16HBiram:";
+    for (const PickPolicy& policy : {PickPolicy(first_number), PickPolicy(spread)}) {
+        TempDir dir;
+        Play play(in_dir(dir, FAST_CLOCK));
+        play.start_game("a", "Ana");
+        play.play_to_end(6, policy);
+        const std::string& out = play.session().output();
+        int checked = 0;
+        for (size_t at = out.find(announcement); at != std::string::npos; at = out.find(announcement, at + 1)) {
+            const size_t next_prompt = out.find(MOVE_PROMPT, at);
+            if (next_prompt == std::string::npos) {
+                break;  // the finisher: the game-over screen follows
+            }
+            const size_t value_end = at + announcement.size() + 3;
+            const int shown = std::stoi(out.substr(at + announcement.size(), 3));
+            Screen before(25, 80);
+            before.feed(out.substr(0, value_end));
+            Screen after(25, 80);
+            after.feed(out.substr(0, next_prompt + MOVE_PROMPT.size()));
+            std::vector<std::pair<int, int>> gone;
+            const auto value = [](const Screen& screen, int i, int j) {
+                const std::string text = screen.text(2 * i + 1, 4 * j - 3, 2);
+                return text == "  " ? 99 : std::stoi(text);
+            };
+            for (int i = 1; i <= 6; ++i) {
+                for (int j = 1; j <= 6; ++j) {
+                    if (value(before, i, j) != value(after, i, j)) {
+                        gone.emplace_back(i, j);
+                    }
+                }
+            }
+            ASSERT_EQ(gone.size(), 1u) << before.dump() << after.dump();
+            EXPECT_EQ(value(before, gone[0].first, gone[0].second), shown) << before.dump();
+            EXPECT_EQ(value(after, gone[0].first, gone[0].second), 99) << after.dump();
+            EXPECT_EQ(after.cell(3, 4 * gone[0].second - 3).bg, 6) << "the taken cell's column is highlighted\n"
+                                                                   << after.dump();
+            ++checked;
+        }
+        EXPECT_GT(checked, 2);
+    }
+}
+
 TEST(GameRun, ReplayAnswers) {
     struct ReplayCase {
         const char* line;
@@ -267,6 +313,25 @@ TEST(GameRun, ReplayAnswers) {
         }
         play.expect_exit_screen();
     }
+}
+
+// A command at the title's pause that changes the keyboard's modes (echo off) does not
+// change the game's: the menu's answer is shown as it is typed.
+TEST(GameRun, ACommandThatChangesTheKeyboardLeavesTheGamesModes) {
+    TempDir dir;
+    Options options = in_dir(dir);
+    options.env = {{"COMSPEC", "/bin/sh"}};
+    Play play(options);
+    play.answer(TITLE_PAUSE, "stty -echo; touch ran");
+    ASSERT_TRUE(play.reach(MENU_PROMPT)) << play.screen().dump();
+    ASSERT_EQ(access((dir.path() + "/ran").c_str(), F_OK), 0) << "the command ran";
+    const size_t menu = play.session().output().size();
+    play.session().type("a");
+    ASSERT_TRUE(play.reach(NAME_PROMPT)) << play.screen().dump();
+    EXPECT_EQ(Play::printable(play.session().output().substr(menu, 3)), Play::printable("a\r\n"));
+    play.session().type("Ana");
+    ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+    quit_at_move_prompt(play);
 }
 
 TEST(GameRun, IAtTheMovePromptLeavesAtOnce) {
@@ -516,6 +581,102 @@ TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
             const char* const restored = rows > 25 ? R"(\x1b\[0m\x1b7\x1b\[r\x1b8\r+\n$)" : R"(\x1b\[0m\r+\n$)";
             EXPECT_TRUE(std::regex_search(tail, std::regex(restored))) << Play::printable(tail);
         }
+    }
+}
+
+// The longest way out: a window taller than 25 rows (its scroll region), line wrap
+// turned off by a name in the table, and the 40-column menu at double width after a
+// replay. Every way out gives the whole text back, its last sequence complete: the
+// shell's next bytes show at the start of a fresh single-width line in normal colours,
+// and a long line wraps.
+TEST(GameRun, TheLongestWayOutLeavesTheTerminalWhole) {
+    std::string single_width_below =
+        "\x1b"
+        "7\x1b#5";
+    for (int row = 2; row <= 25; ++row) {
+        single_width_below += "\x1b[B\x1b#5";
+    }
+    single_width_below +=
+        "\x1b"
+        "8";
+    const std::string way_out =
+        "\x1b[0m\x1b"
+        "7\x1b[r\x1b"
+        "8\x1b[?7h" +
+        single_width_below + "\r\r\n";
+    score_files::Table table = score_files::default_table();
+    table.columns[0][0] = score_files::Entry{"\x1b[=7l   ", 50};
+    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"typed ^\\", SIGQUIT, "\x1c"}, {"SIGHUP", SIGHUP, ""}};
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        put_file(dir.path() + "/" + SCORE_FILE, score_files::rewritten_file(table));
+        Options options = in_dir(dir, FAST_CLOCK);
+        options.rows = 30;
+        options.env = {{"DUKALO_40COL", "1"}};
+        Play play(options);
+        play.start_game("a", "Ana");
+        play.play_to_end(6, spread);
+        play.answer_replay("d");
+        play.session().type("");
+        play.answer(TITLE_PAUSE, "");
+        ASSERT_TRUE(play.reach(MENU_PROMPT)) << play.screen().dump();
+        ASSERT_TRUE(play.screen().double_width(20)) << play.screen().dump();
+        if (*c.typed != '\0') {
+            play.session().send(c.typed);
+        } else {
+            play.session().signal(c.sig);
+        }
+        EXPECT_EQ(play.session().wait_exit(), 128 + c.sig);
+        const std::string& out = play.session().output();
+        const std::string tail = out.substr(out.rfind(MENU_PROMPT) + MENU_PROMPT.size());
+        // A typed control key is echoed by the terminal (as ^C) before the program gets it.
+        const std::string echoed = *c.typed != '\0' ? std::string{'^', static_cast<char>(*c.typed + 64)} : "";
+        EXPECT_EQ(Play::printable(tail), Play::printable(echoed + way_out));
+
+        Screen after(30, 80);
+        after.feed(out);
+        const int row = after.cursor_row();
+        EXPECT_EQ(after.cursor_col(), 1);
+        EXPECT_GT(row, 20);
+        after.feed("abc" + std::string(100, 'y'));
+        EXPECT_EQ(after.text(row, 1, 4), "abcy") << after.dump();
+        const Cell shown = after.cell(row, 1);
+        EXPECT_FALSE(shown.reverse || shown.blink || shown.conceal || shown.bold) << after.dump();
+        EXPECT_EQ(shown.fg, -1);
+        EXPECT_EQ(shown.bg, -1);
+        for (int below = row; below <= 25; ++below) {
+            EXPECT_FALSE(after.double_width(below)) << "row " << below << "\n" << after.dump();
+        }
+        EXPECT_EQ(after.text(row + 1, 1, 20), std::string(20, 'y')) << after.dump();
+    }
+}
+
+// What was typed on the line before an interrupt goes with the game: the shell that
+// reads the next line gets only what is typed after it.
+TEST(GameRun, TextTypedBeforeAnInterruptIsNotLeftForTheShell) {
+    const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"typed ^\\", SIGQUIT, "\x1c"}};
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Options options = in_dir(dir);
+        // The shell lives on through the interrupt, as an interactive one would.
+        options.args = {"-c", std::string("trap : INT QUIT; '") + DUKALO_BINARY + "'; read x; echo \"[$x]\""};
+        Play play(options, "/bin/sh");
+        play.start_game("a", "Ana");
+        ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
+        play.session().send("abc");
+        ASSERT_TRUE(play.reach("abc")) << play.screen().dump();
+        play.session().send(c.typed);
+        // The way out ends the game's output; the shell reads next.
+        ASSERT_TRUE(play.reach("\x1b[0m\r\r\n")) << Play::printable(play.session().output());
+        play.session().type("");
+        ASSERT_TRUE(play.session().wait_for_text("[")) << play.screen().dump();
+        EXPECT_EQ(play.session().wait_exit(), 0);
+        const std::string& out = play.session().output();
+        // The shell's own line on a quit ("Quit") may come before its echo.
+        const std::string shell_said = out.substr(out.rfind("\x1b[0m\r\r\n"));
+        EXPECT_EQ(shell_said.substr(shell_said.size() - 6), "\r\n[]\r\n") << Play::printable(shell_said);
     }
 }
 

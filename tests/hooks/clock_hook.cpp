@@ -1,6 +1,6 @@
 // Preloaded into the game by the browser tests, to run it exactly as the page's test
 // clock and line input run it. The clock starts at the time of day DUKALO_TEST_CLOCK
-// names (HH:MM:SS, UTC) and moves on exactly by each sleep, which returns at once. A
+// names (HH:MM:SS or HH:MM:SS.hh with hundredths, UTC) and moves on exactly by each sleep, which returns at once. A
 // read of the keyboard takes one line of standard input and echoes it, with CR LF for
 // its Enter, as a terminal does when the user types the line while the game waits; a
 // terminal's own keyboard is read as it is.
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -34,7 +35,18 @@ long long now() {
         if (start == nullptr || sscanf(start, "%d:%d:%d", &hours, &minutes, &seconds) != 3) {
             abort();
         }
-        now_ns = (DAY_START + (hours * 60LL + minutes) * 60LL + seconds) * NANOSECONDS;
+        // Hundredths after a point, as the page's clock takes them: ".3" is 30.
+        long long hundredths = 0;
+        const char* point = strchr(start, '.');
+        if (point != nullptr) {
+            const char* digit = point + 1;
+            for (int place = 0; place < 2; ++place) {
+                const bool given = *digit >= '0' && *digit <= '9';
+                hundredths = hundredths * 10 + (given ? *digit - '0' : 0);
+                digit += given ? 1 : 0;
+            }
+        }
+        now_ns = (DAY_START + (hours * 60LL + minutes) * 60LL + seconds) * NANOSECONDS + hundredths * 10000000LL;
     }
     return now_ns;
 }

@@ -1,6 +1,6 @@
 // Preloaded into the game by the fault-injection tests. It sees the system calls of the
 // file store (every call on a path, or on a descriptor past the standard three) and of
-// the console (reads of descriptor 0, writes of 1 and 2), grouped by kind: "open" is any
+// the console (reads of descriptor 0 and the waits for it, writes of 1 and 2), grouped by kind: "open" is any
 // of open, openat, creat and their variants, "write" any of write and pwrite, and so on.
 //
 // DUKALO_FAULT_LOG names a file that gets the kind of every such call, one a line.
@@ -12,8 +12,11 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <sys/file.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -38,9 +41,10 @@ struct Fault {
 };
 
 // The kinds, each counted apart.
-constexpr const char* KINDS[] = {"open",     "mkstemp",  "write",     "read",          "fsync",       "rename", "link",
-                                 "unlink",   "truncate", "fallocate", "fchown",        "fchmod",      "flock",  "close",
-                                 "readlink", "stat",     "access",    "console_write", "console_read"};
+constexpr const char* KINDS[] = {"open",   "mkstemp", "write",         "read",         "fsync",
+                                 "rename", "link",    "unlink",        "truncate",     "fallocate",
+                                 "fchown", "fchmod",  "flock",         "close",        "readlink",
+                                 "stat",   "access",  "console_write", "console_read", "console_wait"};
 constexpr int KIND_COUNT = sizeof KINDS / sizeof KINDS[0];
 long counts[KIND_COUNT];
 
@@ -238,6 +242,44 @@ ssize_t read(int fd, void* bytes, size_t size) {
         return failed();
     }
     return real(fd, bytes, act == Act::SHORT ? half(size) : size);
+}
+// The waits for the keyboard (descriptor 0); a write's wait for room is left alone.
+int pselect(int count, fd_set* readable, fd_set* writable, fd_set* failing, const struct timespec* timeout,
+            const sigset_t* mask) {
+    REAL("pselect", int (*)(int, fd_set*, fd_set*, fd_set*, const struct timespec*, const sigset_t*));
+    if (count > 0 && readable != nullptr && FD_ISSET(0, readable) && decide("console_wait") == Act::FAIL) {
+        return failed();
+    }
+    return real(count, readable, writable, failing, timeout, mask);
+}
+int select(int count, fd_set* readable, fd_set* writable, fd_set* failing, struct timeval* timeout) {
+    REAL("select", int (*)(int, fd_set*, fd_set*, fd_set*, struct timeval*));
+    if (count > 0 && readable != nullptr && FD_ISSET(0, readable) && decide("console_wait") == Act::FAIL) {
+        return failed();
+    }
+    return real(count, readable, writable, failing, timeout);
+}
+bool waits_for_keyboard(const struct pollfd* fds, nfds_t count) {
+    for (nfds_t k = 0; k < count; ++k) {
+        if (fds[k].fd == 0 && (fds[k].events & POLLIN) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+int poll(struct pollfd* fds, nfds_t count, int timeout) {
+    REAL("poll", int (*)(struct pollfd*, nfds_t, int));
+    if (waits_for_keyboard(fds, count) && decide("console_wait") == Act::FAIL) {
+        return failed();
+    }
+    return real(fds, count, timeout);
+}
+int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask) {
+    REAL("ppoll", int (*)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*));
+    if (waits_for_keyboard(fds, count) && decide("console_wait") == Act::FAIL) {
+        return failed();
+    }
+    return real(fds, count, timeout, mask);
 }
 ssize_t pread(int fd, void* bytes, size_t size, off_t offset) {
     REAL("pread", ssize_t(*)(int, void*, size_t, off_t));

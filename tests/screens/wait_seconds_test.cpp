@@ -38,6 +38,26 @@ TEST(WaitSecondsHelper, WaitAndReportTheClock) {
     std::fflush(stdout);
 }
 
+// Set only in the child run under the clock hook.
+const char* const HUNDREDTHS_HELPER_VARIABLE = "DUKALO_CLOCK_HUNDREDTHS_HELPER";
+
+std::string clock_with_hundredths(const TimeOfDay& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s.%02d", clock_text(t).c_str(), static_cast<int>(t.hundredths));
+    return text;
+}
+
+TEST(WaitSecondsHelper, WaitOneSecondAndReportTheHundredths) {
+    if (std::getenv(HUNDREDTHS_HELPER_VARIABLE) == nullptr) {
+        GTEST_SKIP() << "runs only under the clock hook, started by Clock.HundredthsAreRead";
+    }
+    const TimeOfDay before = time_of_day();
+    wait_seconds(1);
+    const TimeOfDay after = time_of_day();
+    std::printf("\nCLOCK %s -> %s\n", clock_with_hundredths(before).c_str(), clock_with_hundredths(after).c_str());
+    std::fflush(stdout);
+}
+
 std::string this_program() {
     char path[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -73,6 +93,27 @@ TEST_P(WaitSeconds, EndsAfterCountChanges) {
     ASSERT_TRUE(std::regex_search(out, m, std::regex("WAITED ([0-9:]+) -> ([0-9:]+)"))) << out;
     EXPECT_EQ(m[1].str(), k.before);
     EXPECT_EQ(m[2].str(), k.after);
+}
+
+// The clock hook's clock moves only by the sleeps: the hundredths are read as they are,
+// and the wait sleeps to just past the next second (a quarter second at most at a time:
+// 12:00:00.62, .87, then 1.002), not a fixed step past it.
+TEST(Clock, HundredthsAreRead) {
+    Options options;
+    options.env = {{HUNDREDTHS_HELPER_VARIABLE, "1"},
+                   {"DUKALO_TEST_CLOCK", "12:00:00.37"},
+                   {"TZ", "UTC0"},
+                   {"LD_PRELOAD", DUKALO_CLOCK_HOOK},
+                   // A sanitized build refuses to start with a preload ahead of its runtime.
+                   {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    options.args = {"--gtest_filter=WaitSecondsHelper.WaitOneSecondAndReportTheHundredths", "--gtest_color=no"};
+    Session session(this_program(), options);
+    EXPECT_EQ(session.wait_exit(10000), 0) << session.output();
+    std::smatch m;
+    const std::string& out = session.output();
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("CLOCK ([0-9:.]+) -> ([0-9:.]+)"))) << out;
+    EXPECT_EQ(m[1].str(), "12:00:00.37");
+    EXPECT_EQ(m[2].str(), "12:00:01.00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Clock, WaitSeconds,

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -215,12 +216,9 @@ TEST(WindowsProgram, PipedScreensRenderAsOnLinux) {
 }
 
 // A persistent pseudo-terminal run of the Windows program (or of the probe around it).
-// The terminal answers the cursor report that wine's console passes on, as xterm does.
-Options console_options(const std::string& cwd, const std::vector<std::string>& args, const Environment& env = {},
-                        bool answers = true) {
+Options console_options(const std::string& cwd, const std::vector<std::string>& args, const Environment& env = {}) {
     Options options;
     options.cwd = cwd;
-    options.answers = answers;
     options.args = {PREFIX};
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.env = env;
@@ -261,9 +259,12 @@ bool at_move_prompt(const Screen& screen) {
     return screen.cursor_row() == 22 && screen.cursor_col() == 4 && screen.text(22, 3, 1) == ">";
 }
 
-void play_whole_game(bool answers) {
+// Wine's console, in a terminal too, keeps the escape sequences in its cells as text
+// (it passes them on to the terminal as well, and counts them as columns): the game
+// draws through the console's cells, which wine shows on the terminal.
+TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) {
     TempDir dir;
-    Session session(WINE_RUN, console_options(dir.path(), {EXE}, {}, answers));
+    Session session(WINE_RUN, console_options(dir.path(), {EXE}));
     ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
     session.type("");
     ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
@@ -306,11 +307,6 @@ void play_whole_game(bool answers) {
         SUCCEED() << "the win is in the table under the code page 437 name";
     }
 }
-
-// Wine's console in a terminal passes the cursor report on, but takes the terminal's
-// answer for a key: the game draws through the console's cells, which wine's console
-// shows on the terminal (answered or not, the same way).
-TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) { play_whole_game(true); }
 
 // Keys typed while the computer moves wait unseen, as on the PC, and show in the next
 // read's entry, where Enter submits them (not a pick: the entry is asked again).
@@ -397,6 +393,39 @@ TEST(WindowsProgramInAConsole, ControlCLeavesNormalAttributesAndTheModes) {
     EXPECT_FALSE(after.reverse || after.blink || after.conceal || after.bold) << session.screen().dump();
     EXPECT_EQ(after.fg, -1);
     EXPECT_EQ(after.bg, -1);
+}
+
+// Ctrl-C with a long way out: a window taller than 25 rows and the 40-column menu at
+// double width. Wine's console keeps the bytes of the row marks in its cells as text and
+// draws them out again (its colours then are its own), so the text is checked where it
+// ends: its last sequence reaches the terminal whole, only a line end after it, and the
+// probe's report follows whole at the start of a line. The bytes themselves are checked
+// by the Linux program's way-out test, which shares the text.
+TEST(WindowsProgramInAConsole, ControlCAtDoubleWidthInATallWindowLeavesTheWholeWayOut) {
+    TempDir dir;
+    Options options = console_options(dir.path(), {PROBE, EXE}, {{"DUKALO_40COL", "1"}});
+    options.rows = 30;
+    Session session(WINE_RUN, options);
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
+    const size_t menu = session.output().size();
+    session.send("\x03");
+    ASSERT_TRUE(wait_for_prompt(session, "normal")) << session.screen().dump();
+    const std::string& out = session.output();
+    const size_t report = out.rfind("before ");
+    ASSERT_NE(report, std::string::npos);
+    ASSERT_GT(report, menu);
+    const std::string way_out = out.substr(menu, report - menu);
+    // Wine's console is drawn through its cells (see the whole game above): they keep
+    // their own attributes and widths, and the way out is a line end, with no sequence.
+    EXPECT_TRUE(std::regex_search(way_out, std::regex("^(\r|\n|\x1b\\[\\?25[hl])*$"))) << visible(way_out);
+    EXPECT_EQ(probe_report(session.screen()).exit, "c000013a") << session.screen().dump();
+    int row = 1;
+    while (row < 30 && session.screen().row_text(row).find("before ") == std::string::npos) {
+        ++row;
+    }
+    EXPECT_EQ(session.screen().text(row, 1, 7), "before ") << session.screen().dump();
 }
 
 TEST(WindowsProgramInAConsole, CommandAtThePauseRunsAndTheGameGoesOn) {
@@ -548,8 +577,8 @@ std::vector<WindowScreen> window_screens(const std::string& report, std::string&
 }
 
 // In wine's console window (wine start, as a double click opens it) the console takes the
-// escape-processing mode but shows the sequences as text and answers no cursor report:
-// the game draws through the console's cells, read back here through the same interface.
+// escape-processing mode but shows the sequences as text: the game draws through the
+// console's cells, read back here through the same interface.
 TEST(WindowsProgramInAConsoleWindow, DrawsThroughTheConsolesCells) {
     VirtualDisplay display;
     if (display.name().empty()) {

@@ -125,4 +125,52 @@ for (const engine of h.ENGINES) describe(`the score file in the browser (${engin
       h.removeProfile(profile);
     }
   });
+
+  test('a tab that holds the lock makes the other wait at every update of the table', async () => {
+    const profile = h.newProfile();
+    const browser = await h.launch(profile, [], engine);
+    const LOCK = 'dukalo:d&v.rez';
+    try {
+      const page = await h.openGame(browser, url, WINS[0]);
+      const holder = await browser.newPage();
+      await holder.goto(url);
+      for (const [game, replay] of [[1, 'd'], [2, 'n']]) {
+        for (const line of ['', 'a', WINS[0].name]) {
+          await h.typeLine(page, line);
+        }
+        for (;;) {
+          const shown = await h.screen(page);
+          if (shown.rows.join('\n').includes('Jos jednom (d/n)')) break;
+          const { board, highlighted } = h.readBoard(shown);
+          await h.typeLine(page, String(h.choosePick(board, highlighted.column)));
+        }
+        // The other tab takes the table's lock and keeps it until told.
+        await holder.evaluate((name) => new Promise((held) => {
+          navigator.locks.request(name, { mode: 'exclusive' }, () => new Promise((release) => {
+            window.releaseTable = release;
+            held();
+          }));
+        }), LOCK);
+        const reads = await h.probe(page, 'reads');
+        await page.keyboard.type(`${replay}\r`);
+        // The game's request for the lock waits behind the holder's, or else the game
+        // goes on to the table's pause, its next read.
+        const waiting = async ({ name, before }) =>
+          (await navigator.locks.query()).pending.some((l) => l.name === name) ? 'waits' :
+            window.dukalo.reads > before ? 'went on' : false;
+        const seen = await h.until(page, waiting, { name: LOCK, before: reads });
+        assert.equal(await seen.jsonValue(), 'waits', `update ${game}`);
+        assert.equal(await h.probe(page, 'reads'), reads);
+        assert.doesNotMatch((await h.screen(page)).rows.join('\n'), /Pritisni ENTER/);
+        await holder.evaluate(() => window.releaseTable());
+        await h.idle(page);
+        assert.match((await h.screen(page)).rows.join('\n'), /Pritisni ENTER/, `update ${game} after the lock`);
+        await h.typeLine(page, '');
+      }
+      assert.equal(await h.probe(page, 'ended'), 0);
+    } finally {
+      await browser.close();
+      h.removeProfile(profile);
+    }
+  });
 });

@@ -292,9 +292,14 @@ int32_t system_console_read(char* bytes, int32_t capacity) {
             fd_set readable;
             FD_ZERO(&readable);
             FD_SET(in_fd, &readable);
-            if (pselect(in_fd + 1, &readable, nullptr, nullptr, nullptr, &outside) < 0 && errno == EINTR) {
+            if (pselect(in_fd + 1, &readable, nullptr, nullptr, nullptr, &outside) < 0) {
+                const int wait_errno = errno;
                 sigprocmask(SIG_SETMASK, &outside, nullptr);
-                continue;
+                if (wait_errno == EINTR) {
+                    continue;
+                }
+                // The keyboard cannot be waited for: its input is over.
+                return -1;
             }
         }
         const ssize_t got = read(in_fd, bytes, static_cast<size_t>(capacity));
@@ -309,7 +314,9 @@ int32_t system_console_read(char* bytes, int32_t capacity) {
             struct pollfd ready {
                 in_fd, POLLIN, 0
             };
-            (void)poll(&ready, 1, -1);
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR) {
+                return -1;
+            }
             continue;
         }
         return got < 0 ? -1 : static_cast<int32_t>(got);

@@ -5,9 +5,10 @@
 
 namespace {
 
-constexpr DWORD PROBE_SLICE_MILLISECONDS = 30;
-constexpr int32_t PROBE_SLICES = 10;
-constexpr DWORD KEPT_EVENTS = 64;
+// The probe: the normal rendition, which changes nothing where the console takes it, and
+// moves the cursor four cells where it shows it as text.
+constexpr wchar_t PROBE[] = L"\x1b[0m";
+constexpr DWORD PROBE_LENGTH = 4;
 
 ScreenModel model;
 // What the console's cells hold now, as last written.
@@ -86,54 +87,24 @@ int draw(HANDLE out) {
 
 }  // namespace
 
-bool console_answers_reports(HANDLE in, HANDLE out) {
-    static INPUT_RECORD kept[KEPT_EVENTS];
-    DWORD kept_count = 0;
-    DWORD written = 0;
+bool console_processes_sequences(HANDLE out) {
     CONSOLE_SCREEN_BUFFER_INFO before{};
-    const bool placed = GetConsoleScreenBufferInfo(out, &before) != 0;
-    if (WriteConsoleW(out, L"\x1b[6n", 4, &written, nullptr) == 0) {
+    CONSOLE_SCREEN_BUFFER_INFO after{};
+    DWORD written = 0;
+    if (GetConsoleScreenBufferInfo(out, &before) == 0 ||
+        WriteConsoleW(out, PROBE, PROBE_LENGTH, &written, nullptr) == 0 ||
+        GetConsoleScreenBufferInfo(out, &after) == 0) {
         return false;
     }
-    // The report: ESC [ digits ; digits R, as key presses.
-    bool answered = false;
-    int32_t seen = 0;
-    for (int32_t slice = 0; slice < PROBE_SLICES && !answered; ++slice) {
-        if (WaitForSingleObject(in, PROBE_SLICE_MILLISECONDS) != WAIT_OBJECT_0) {
-            continue;
-        }
-        INPUT_RECORD events[16];
-        DWORD count = 0;
-        if (ReadConsoleInputW(in, events, 16, &count) == 0) {
-            break;
-        }
-        for (DWORD k = 0; k < count && !answered; ++k) {
-            const INPUT_RECORD& event = events[k];
-            const WCHAR typed = event.EventType == KEY_EVENT ? event.Event.KeyEvent.uChar.UnicodeChar : 0;
-            const bool part =
-                event.EventType == KEY_EVENT && (typed == 0 || typed == 27 || typed == '[' || typed == ';' ||
-                                                 typed == 'R' || (typed >= '0' && typed <= '9'));
-            if (part) {
-                if (event.Event.KeyEvent.bKeyDown != 0 && typed != 0) {
-                    seen = typed == 27 ? 1 : seen > 0 ? seen + 1 : 0;
-                    answered = typed == 'R' && seen >= 5;
-                }
-            } else if (kept_count < KEPT_EVENTS) {
-                kept[kept_count++] = event;
-            }
-        }
+    if (after.dwCursorPosition.X == before.dwCursorPosition.X &&
+        after.dwCursorPosition.Y == before.dwCursorPosition.Y) {
+        return true;
     }
-    if (kept_count > 0) {
-        DWORD put = 0;
-        WriteConsoleInputW(in, kept, kept_count, &put);
-    }
-    if (!answered && placed) {
-        // The request shown as text goes again.
-        DWORD blanked = 0;
-        FillConsoleOutputCharacterW(out, L' ', 4, before.dwCursorPosition, &blanked);
-        SetConsoleCursorPosition(out, before.dwCursorPosition);
-    }
-    return answered;
+    // The sequence shown as text goes again.
+    DWORD blanked = 0;
+    FillConsoleOutputCharacterW(out, L' ', PROBE_LENGTH, before.dwCursorPosition, &blanked);
+    SetConsoleCursorPosition(out, before.dwCursorPosition);
+    return false;
 }
 
 void cell_console_start(HANDLE out) {

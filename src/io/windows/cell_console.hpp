@@ -8,10 +8,11 @@
 
 #include <cstdint>
 
-// Whether the console answers a cursor report (ESC [ 6 n) within a moment: one that
-// processes escape sequences does, as key events; one that only accepts the mode shows
-// the request as text and gives nothing. Keys typed meanwhile are kept.
-bool console_answers_reports(HANDLE in, HANDLE out);
+// Whether the console processes escape sequences, by what it does with one: a console
+// that does keeps the cursor where it was for the normal rendition (ESC [ 0 m); one that
+// only accepts the mode shows the sequence as text and moves the cursor, and the cells
+// are blanked again. Nothing is asked of the keyboard.
+bool console_processes_sequences(HANDLE out);
 
 // From now on the console is drawn through its cells, from the top left of its window.
 void cell_console_start(HANDLE out);

@@ -24,6 +24,8 @@ constexpr int32_t TYPED_CAPACITY = 512;
 constexpr int32_t TYPED_BYTES_CAPACITY = 3 * TYPED_CAPACITY;
 constexpr int32_t COMMAND_CAPACITY = 2048;
 constexpr wchar_t CONTROL_Z = 26;
+// The way-out text and the line end after it.
+constexpr int32_t LEAVING_LINE_CAPACITY = LEAVING_TEXT_CAPACITY + 2;
 // What Windows gives a console program that an interrupt ends.
 constexpr UINT INTERRUPTED_EXIT = STATUS_CONTROL_C_EXIT;
 
@@ -129,23 +131,24 @@ BOOL WINAPI on_control(DWORD event) {
     if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && command_running != 0) {
         return TRUE;
     }
-    // What is collected is dropped; the console is left as the program found it.
-    static wchar_t leaving[64];
-    // Drawn through its cells, the console keeps its attributes: a line end is all.
+    // What is collected is dropped; the console is left as the program found it, the
+    // cursor on a fresh line. The text is ASCII: one unit a byte. Drawn through its cells,
+    // the console keeps its attributes: a line end is all.
+    static wchar_t leaving[LEAVING_LINE_CAPACITY];
+    static char bytes[LEAVING_LINE_CAPACITY];
     const Text text = cell_mode ? Text("", 0) : console_leaving_text();
     int32_t count = 0;
-    for (int32_t k = 0; k < text.length && count < 62; ++k) {
-        leaving[count++] = static_cast<unsigned char>(text.bytes[k]);
+    for (int32_t k = 0; k < text.length && count < LEAVING_TEXT_CAPACITY; ++k) {
+        bytes[count++] = text.bytes[k];
     }
-    leaving[count++] = L'\r';
-    leaving[count++] = L'\n';
+    bytes[count++] = '\r';
+    bytes[count++] = '\n';
     if (out_is_console) {
+        for (int32_t k = 0; k < count; ++k) {
+            leaving[k] = static_cast<unsigned char>(bytes[k]);
+        }
         (void)write_console(leaving, count);
     } else {
-        static char bytes[64];
-        for (int32_t k = 0; k < count; ++k) {
-            bytes[k] = static_cast<char>(leaving[k]);
-        }
         (void)write_bytes(out_handle, bytes, count);
     }
     restore_modes();
@@ -244,11 +247,10 @@ void system_console_start(ConsoleFacts& facts) {
         facts.interprets_escapes = true;
     }
     // A console may accept escape processing and still show the sequences as text (wine's
-    // console window): one that processes them answers a cursor report. One that does
-    // not, or refuses the mode (before Windows 10), is drawn through its cells from the
+    // console window): one that processes them does not move the cursor for one. One that
+    // does, or refuses the mode (before Windows 10), is drawn through its cells from the
     // screen model, and so interprets the sequences as the PC's driver did.
-    if (in_is_console && out_is_console &&
-        (!facts.interprets_escapes || !console_answers_reports(in_handle, out_handle))) {
+    if (out_is_console && (!facts.interprets_escapes || !console_processes_sequences(out_handle))) {
         cell_mode = true;
         facts.interprets_escapes = true;
         cell_console_start(out_handle);

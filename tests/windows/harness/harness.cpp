@@ -59,8 +59,10 @@ Capture::~Capture() {
     console_attach(0, 1, ConsoleMode::UTF8);
     _close(input_fd_);
     _close(output_fd_);
-    std::filesystem::remove(input_path_);
-    std::filesystem::remove(output_path_);
+    // Not thrown from here: a test may make the system's deletes fail.
+    std::error_code ignored;
+    std::filesystem::remove(input_path_, ignored);
+    std::filesystem::remove(output_path_, ignored);
 }
 
 std::string Capture::output() {
