@@ -15,7 +15,8 @@ WEB_PORT ?= 8437
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_JOBS ?= 4
-FUZZ_TARGETS = ansi_filter cp437 record_parse record_build screen_model line_input driver_check score_file whole_run
+FUZZ_TARGETS = ansi_filter cp437 record_parse record_build screen_model line_input driver_check score_file whole_run \
+  recorded_game
 # The fuzz targets: clang's libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer.
 FUZZ_CONFIGURE = cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDUKALO_WERROR=ON -DDUKALO_FUZZ=ON

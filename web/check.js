@@ -16,10 +16,38 @@
       failed: ['Dijelovi stranice se nisu ucitali, pa se igra ne moze pokrenuti.',
         'Ucitaj stranicu ponovo; ako se ponovi, posluzitelj mora davati datoteke .js kao text/javascript i .wasm kao application/wasm (vidi README.txt).'],
     },
+    en: {
+      file: ['The game cannot start from a file opened from disk (file://): the browser does not load its modules or its program so.',
+        'Serve the game\'s folder with a web server, for example with ' + SERVE + ' in that folder (as in README.txt), then open http://127.0.0.1:8437/ .'],
+      modules: ['This browser does not run JavaScript modules, and the game is written as modules.',
+        'Open the page in a newer browser (Firefox, Chromium, Chrome, Edge or Safari).'],
+      wasm: ['This browser does not run WebAssembly (or has it turned off), and the game\'s program is WebAssembly.',
+        'Turn WebAssembly on in the browser\'s settings or open the page in another browser.'],
+      failed: ['Parts of the page did not load, so the game cannot start.',
+        'Load the page again; if it happens again, the server must give .js files as text/javascript and .wasm as application/wasm (see README.txt).'],
+    },
   };
 
+  // The page's language as language.js chooses it (?lang=, the kept choice, the
+  // browser's languages), which this script, running before the modules, cannot ask.
+  function language() {
+    var wanted = [];
+    try {
+      wanted.push(new URLSearchParams(location.search).get('lang'));
+      wanted.push(localStorage.getItem('dukalo-language'));
+    } catch (error) {
+      // No storage: the browser's languages decide.
+    }
+    wanted = wanted.concat(navigator.languages || [navigator.language]);
+    for (var k = 0; k < wanted.length; ++k) {
+      var code = String(wanted[k] || '').toLowerCase().split(/[-_]/)[0];
+      if (TEXTS[code]) return code;
+    }
+    return 'hr';
+  }
+
   function texts() {
-    return TEXTS[document.documentElement.lang] || TEXTS.hr;
+    return TEXTS[language()];
   }
 
   function say(what) {

@@ -1,24 +1,34 @@
 // Playing by touch and keeping the keyboard's focus: a row of on-screen keys for what
 // is asked, a tap on a number of the highlighted column to take it, and a click beside
 // the screen that never leaves the typing going nowhere.
-import { QUESTIONS } from './questions.js';
+import { keysOf } from './questions.js';
 
 const KEY_FACES = {
   Backspace: { face: '⌫', label: 'Brisi zadnji znak', send: '\x7f' },
   Enter: { face: 'Enter', label: 'Enter', send: '\r' },
   Keyboard: { face: '⌨', label: 'Tipkovnica', send: null },
   '-': { face: '−', label: 'minus', send: '-' },
-  // What "i" does where the program takes it: the way out, once Enter confirms it.
+  // What "i" does where the program takes it: the way out, once Enter confirms it. The
+  // language's own key (q in English) stands in for the face, the label and the key sent.
   Leave: { face: 'i', label: 'Izlaz (i)', send: 'i' },
 };
 
+// A key's face, label and what it sends, in the language in use.
+function faceOf(name, language) {
+  const face = KEY_FACES[name];
+  if (name !== 'Leave') return face;
+  const key = language.t('i', 'leave key');
+  return { face: key, label: language.t(face.label), send: key };
+}
+
 // keys: the element of the key row; screen: the terminal's frame; terminal: its
-// cells; type(data): keys into the line input; running(): whether the program is on.
-export function createControls({ keys, screen, terminal, type, running, shown }) {
+// cells; type(data): keys into the line input; running(): whether the program is on;
+// language: the names of the keys.
+export function createControls({ keys, screen, terminal, type, running, shown, language }) {
   let question = null;
 
   function press(name) {
-    const face = KEY_FACES[name];
+    const face = faceOf(name, language);
     if (face && face.send === null) {
       // From the tap: the phone raises its keyboard for this focus.
       terminal.focus();
@@ -29,12 +39,12 @@ export function createControls({ keys, screen, terminal, type, running, shown })
 
   function showKeys(asked) {
     question = asked;
-    const buttons = (asked ? (QUESTIONS[asked] || QUESTIONS.line).keys : []).map((name) => {
+    const buttons = (asked ? keysOf(asked, language) : []).map((name) => {
       const button = document.createElement('button');
       button.type = 'button';
-      const face = KEY_FACES[name];
+      const face = faceOf(name, language);
       button.textContent = face ? face.face : name;
-      button.setAttribute('aria-label', face ? face.label : name);
+      button.setAttribute('aria-label', face ? language.t(face.label) : name);
       button.dataset.key = name;
       if (name === 'Enter' || name === 'Backspace' || name === 'Keyboard') {
         button.className = 'wide';

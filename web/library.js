@@ -52,6 +52,15 @@ mergeInto(LibraryManager.library, {
     }, 0);
   },
 
+  // The page's language, read at every text: the switch takes effect at the next screen.
+  dukalo_language: function (bytes, capacity) {
+    var code = String(Module['dukalo'].language()).slice(0, capacity);
+    for (var k = 0; k < code.length; ++k) {
+      HEAPU8[bytes + k] = code.charCodeAt(k) & 0x7f;
+    }
+    return code.length;
+  },
+
   dukalo_time_of_day: function (fields) {
     var now = Module['dukalo'].timeOfDay();
     for (var k = 0; k < 4; ++k) {
@@ -63,6 +72,13 @@ mergeInto(LibraryManager.library, {
   dukalo_sleep: function (milliseconds) {
     return dukaloWait(function () { return Module['dukalo'].sleep(milliseconds); },
       function () { return 0; }, 0);
+  },
+
+  // A failed wait for a key is the end of the keys: the replay goes on by itself.
+  dukalo_key__deps: ['$dukaloWait'],
+  dukalo_key: function (milliseconds) {
+    return dukaloWait(function () { return Module['dukalo'].key(milliseconds); },
+      function (key) { return key; }, -2);
   },
 
   // A failed lock is no lock: the update goes on as on a file system without locks.

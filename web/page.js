@@ -7,8 +7,10 @@ import { createControls } from './controls.js';
 import { createLineInput } from './line-input.js';
 import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
+import { createLanguage } from './language.js';
 import { askedOn, labelOf } from './questions.js';
 import { createReader } from './reader.js';
+import { GAMES_FILE, LINKED_FILE, createRecorded } from './recorded.js';
 import { createStorage } from './storage.js';
 import { createTerminal } from './terminal.js';
 
@@ -16,13 +18,33 @@ const parameters = new URLSearchParams(location.search);
 const screen = document.getElementById('screen');
 const status = document.getElementById('status');
 const restartButton = document.getElementById('restart');
+const againButton = document.getElementById('again-deal');
+const share = document.getElementById('share');
 const notes = document.getElementById('notes');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 const DESKTOP_SMALLEST_FONT = 18;
 
+const language = createLanguage({ asked: parameters.get('lang'), browserLanguages: navigator.languages });
+// The page's own texts, in the language in use: the remark, the end, the elements.
+let noted = ['', {}];
+let endedWith = null;
+function showTexts() {
+  const { t } = language;
+  document.documentElement.lang = language.code;
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
+  for (const element of document.querySelectorAll('[data-label]')) element.setAttribute('aria-label', t(element.dataset.label));
+  document.querySelector('meta[name="description"]').content = t(document.querySelector('meta[name="description"]').dataset.text);
+  notes.textContent = noted[0] ? t(noted[0], 'page', noted[1]) : '';
+  if (endedWith) status.textContent = t(...endedWith);
+  for (const button of document.querySelectorAll('#languages button')) {
+    button.setAttribute('aria-pressed', String(button.dataset.language === language.code));
+  }
+}
+
 // A lasting remark of the page under the screen.
-function note(text) {
-  notes.textContent = text;
+function note(text, values = {}) {
+  noted = [text, values];
+  notes.textContent = text ? language.t(text, 'page', values) : '';
 }
 
 let clock = makeClock(parameters.get('clock'));
@@ -30,6 +52,9 @@ let endStatus = null;
 let asked = null;
 
 const storage = createStorage(note);
+const recorded = createRecorded({ storage });
+// The deal of the last recorded game, for "play this deal again".
+let lastDeal = null;
 const reader = createReader(document.getElementById('spoken'));
 const terminal = createTerminal(screen, {
   stage: document.getElementById('stage'),
@@ -54,8 +79,8 @@ const input = createLineInput({
     // Once the screen is drawn: what it asks, for the input's label and the keys.
     terminal.term.write('', () => {
       if (!input.reading) return;
-      asked = askedOn(terminal);
-      terminal.input?.setAttribute('aria-label', labelOf(asked, terminal));
+      asked = askedOn(terminal, language);
+      terminal.input?.setAttribute('aria-label', labelOf(asked, terminal, language));
       controls.showKeys(asked);
       probe.settled();
     });
@@ -81,28 +106,96 @@ const controls = createControls({
   type: (data) => input.type(data),
   running,
   shown: touch || parameters.has('keys'),
-});
-terminal.onData((data) => {
-  if (running()) input.type(data);
+  language,
 });
 
-function ended(exitStatus, message) {
+// The switch: each language under its own name. The program takes the new one at its
+// next screen; the page's texts and the question's label and keys change at once.
+const switcher = document.getElementById('languages');
+switcher.replaceChildren(...language.languages.map((code) => {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.lang = code;
+  button.dataset.language = code;
+  button.textContent = language.nameOf(code);
+  return button;
+}));
+// Like the key row's, its buttons leave the typing on the terminal.
+switcher.addEventListener('pointerdown', (event) => event.preventDefault());
+switcher.addEventListener('click', (event) => {
+  const button = event.target.closest('button');
+  if (!button || !language.choose(button.dataset.language)) return;
+  if (running() && !touch) terminal.focus();
+  showTexts();
+  if (asked !== null && input.reading) {
+    terminal.input?.setAttribute('aria-label', labelOf(asked, terminal, language));
+    controls.showKeys(asked);
+  }
+});
+showTexts();
+// While a replay waits for a key, what is typed is that key, not a line's.
+let keyWanted = null;
+terminal.onData((data) => {
+  if (keyWanted) {
+    keyWanted(data.charCodeAt(0) & 0xff);
+  } else if (running()) {
+    input.type(data);
+  }
+});
+
+// message and values: the page's message of the end.
+function ended(exitStatus, message, values = {}) {
   if (endStatus !== null) {
     return;
   }
+  endedWith = [message, 'page', values];
   endStatus = exitStatus;
   asked = null;
+  keyWanted = null;
   input.clear();
   storage.releaseAll();
-  status.textContent = message;
+  status.textContent = language.t(message, 'page', values);
   document.body.classList.add('ended');
   controls.showKeys(null);
   restartButton.hidden = false;
   restartButton.focus();
-  probe.settled();
+  offerRecorded().finally(() => probe.settled());
+}
+
+// What the run was asked to do: a linked game, a deal, or nothing.
+let runRequest = null;
+
+// After a run: the game just replayed, or else the last recorded one, again on its deal,
+// and links to it and to its deal.
+async function offerRecorded() {
+  const last = runRequest?.replay ? recorded.linkedGame(runRequest.replay) : await recorded.lastGame();
+  if (last === null) return;
+  lastDeal = { size: last.size, seed: last.seed };
+  againButton.hidden = false;
+  document.getElementById('share-game').href = recorded.gameLink(last.text);
+  document.getElementById('share-deal').href = recorded.dealLink(last.size, last.seed);
+  share.hidden = false;
+}
+
+// The program's arguments: every game recorded; a linked game replayed; a linked or
+// chosen deal played.
+async function runArguments(request) {
+  if (request?.replay) {
+    await recorded.storeLinked(request.replay);
+    return ['--replay', LINKED_FILE];
+  }
+  await recorded.keepLast();
+  if (request?.size) {
+    return ['--deal', `${request.size}:${request.seed}`, '--record', GAMES_FILE];
+  }
+  return ['--record', GAMES_FILE];
 }
 
 const host = {
+  // The language of the program's texts, read at each text it shows.
+  language() {
+    return language.code;
+  },
   write(bytes) {
     const shown = probe.wrote(bytes);
     terminal.write(bytes, () => {
@@ -120,6 +213,18 @@ const host = {
     probe.readBegins();
     asked = null;
     return input.read(capacity);
+  },
+  // A replay's wait for a key: the key's byte, or -1 once the time has passed.
+  key(milliseconds) {
+    probe.waitBegins();
+    return new Promise((resolve) => {
+      const answer = (key) => {
+        if (keyWanted === answer) keyWanted = null;
+        resolve(key);
+      };
+      keyWanted = answer;
+      clock.sleep(milliseconds).then(() => { if (keyWanted === answer) answer(-1); });
+    });
   },
   timeOfDay: () => clock.timeOfDay(),
   sleep(milliseconds) {
@@ -143,13 +248,16 @@ async function compile() {
   }
 }
 
-async function start() {
+async function start(request = recorded.linked(location.hash)) {
   endStatus = null;
   asked = null;
   probe.started();
   document.body.classList.remove('ended');
   restartButton.hidden = true;
+  againButton.hidden = true;
+  share.hidden = true;
   status.textContent = '';
+  endedWith = null;
   input.clear();
   terminal.reset();
   reader.reset();
@@ -158,10 +266,13 @@ async function start() {
   try {
     compiled = compiled || await compile();
   } catch (error) {
-    ended(134, `Program se nije mogao ucitati: ${error}`);
+    ended(134, 'Program se nije mogao ucitati: {error}', { error });
     return;
   }
+  runRequest = request;
+  const programArguments = await runArguments(request);
   createDukalo({
+    arguments: programArguments,
     dukalo: host,
     noExitRuntime: false,
     instantiateWasm(imports, receive) {
@@ -171,24 +282,32 @@ async function start() {
     preRun: [(module) => {
       // A terminal that interprets escape sequences, UTF-8, and the double-width marks.
       module.ENV.TERM = 'xterm';
-      module.ENV.LANG = 'C.UTF-8';
+      // No locale: the page's own choice (host.language) is the program's language.
+      module.ENV.LANG = undefined;
       module.ENV.DUKALO_40COL = '1';
     }],
     onExit(exitStatus) {
-      ended(exitStatus, exitStatus === 0 ? 'Kraj igre.' : `Program je zavrsio s greskom (izlazni status ${exitStatus}).`);
+      ended(exitStatus, exitStatus === 0 ? 'Kraj igre.' : 'Program je zavrsio s greskom (izlazni status {status}).',
+        { status: exitStatus });
     },
     onAbort(what) {
-      ended(134, `Program se srusio: ${what}`);
+      ended(134, 'Program se srusio: {error}', { error: what });
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-  }).catch((error) => ended(134, `Program se nije mogao pokrenuti: ${error}`));
+  }).catch((error) => ended(134, 'Program se nije mogao pokrenuti: {error}', { error }));
 }
 
 restartButton.addEventListener('click', () => {
   clock = makeClock(parameters.get('clock'));
   start();
 });
+againButton.addEventListener('click', () => {
+  clock = makeClock(parameters.get('clock'));
+  start(lastDeal);
+});
+// A link of this page followed: the run it asks for, from the start.
+window.addEventListener('hashchange', () => location.reload());
 
 // Where the page cannot run (check.js said what is missing), the game does not start.
 if (!window.dukaloCannotRun) {

@@ -11,7 +11,7 @@ export const WRITTEN = 0;
 export const FULL = 1;
 export const REFUSED = 2;
 
-// note(text) shows a lasting remark of the page.
+// note(text, values) shows a lasting remark of the page: the page's message, {name} filled in.
 export function createStorage(note) {
   let database = null;
   // Names whose stored bytes could not be read: the tab's copy may be older than the
@@ -64,7 +64,7 @@ export function createStorage(note) {
       }
     }
     unread.add(name);
-    note(`Spremljena datoteka ${name} se ne moze procitati: ova stranica je ne mijenja.`);
+    note('Spremljena datoteka {name} se ne moze procitati: ova stranica je ne mijenja.', { name });
     return undefined;
   }
 

@@ -2,13 +2,19 @@
 
 #include <cstdint>
 
+#include "build_options.hpp"
+#include "control/command_line.hpp"
 #include "control/driver_check.hpp"
+#include "control/recordings.hpp"
 #include "game/board.hpp"
 #include "game/computer.hpp"
+#include "game/recorded_game.hpp"
 #include "io/clock.hpp"
 #include "io/console.hpp"
 #include "io/cp437.hpp"
+#include "io/language.hpp"
 #include "io/record.hpp"
+#include "io/replay.hpp"
 #include "io/terminal.hpp"
 #include "scores/high_scores.hpp"
 #include "screens/board_screen.hpp"
@@ -31,6 +37,13 @@ int32_t computer_points = 0;
 int32_t deal_seed = 0;
 int32_t end_seconds = 0;
 int32_t shown_value = 0;
+// The game as --record keeps it, and as --replay shows it.
+RecordedGame recorded;
+// A deal chosen by the options or a replay instead of the clock's, or -1.
+int32_t chosen_seed = -1;
+
+// The context of the key that asks for another game (d, and a catalogue's own).
+constexpr Text ANOTHER_GAME_KEY = "another game key";
 
 constexpr Field<8> DEFAULT_NAME = padded<8>("TI");
 constexpr Field<8> BLANK_NAME = padded<8>("");
@@ -79,7 +92,7 @@ bool choose_board_size() {
                 return true;
             }
         }
-        if (text_equal(menu_answer, "i") || text_equal(menu_answer, "I")) {
+        if (is_key(menu_answer, LEAVE_KEY, "i")) {
             return false;
         }
     }
@@ -87,8 +100,8 @@ bool choose_board_size() {
 
 void ask_player_name() {
     write_list({ESC "[2J"});
-    write_record(
-        {" ", ESC "[32mVase cijenjeno ime, molim: " ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
+    write_record({" ", ESC "[32m", translated("Vase cijenjeno ime, molim: "),
+                  ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
     read_field(8, player_name);
     // The name goes into the table's rows and onto every later screen: no byte of it
     // may end a record or drive the console.
@@ -103,7 +116,8 @@ void set_up_game() {
     computer_points = 0;
     write_list({ESC "[0m" ESC "[=1h" ESC "[43m"});
     // Only the seconds seed the deal: games begun at the same second get the same Board.
-    deal_seed = time_of_day().seconds;
+    deal_seed = chosen_seed >= 0 ? chosen_seed : time_of_day().seconds;
+    recorded.seed = deal_seed;
     deal_board(board, board_size, deal_seed);
     player_column = 1;
     computer_row = 1;
@@ -151,14 +165,93 @@ bool play_game() {
     }
 }
 
+// The game as the record keeps it, from the lines typed since the deal; false when it
+// typed more than a record holds.
+bool take_recorded_game(bool left) {
+    const int32_t count = kept_line_count();
+    if (count < 0) {
+        return false;
+    }
+    recorded.version_length = 0;
+    for (const char* c = DUKALO_VERSION; *c != '\0' && recorded.version_length < PROGRAM_VERSION_LIMIT; ++c) {
+        recorded.version[recorded.version_length++] = *c;
+    }
+    recorded.size = board_size;
+    for (int32_t k = 0; k < RECORDED_NAME_BYTES; ++k) {
+        recorded.name[k] = player_name.bytes[k];
+    }
+    recorded.line_count = count;
+    for (int32_t k = 0; k < count; ++k) {
+        const Text line = kept_line(k);
+        for (int32_t b = 0; b < line.length; ++b) {
+            recorded.lines[k].bytes[b] = line.bytes[b];
+        }
+        recorded.lines[k].length = line.length;
+    }
+    recorded.left = left;
+    recorded.end_seconds = 0;
+    // A game is recorded in the program's own keys: left by another language's key (q in
+    // English), its last line is kept as the i that every language takes, so that the
+    // check and the replay read it the same in any language.
+    if (left && count > 0) {
+        TypedLine& last = recorded.lines[count - 1];
+        if (typed_entry(last.bytes[0], last.length > 1 ? last.bytes[1] : ' ') != QUIT_ENTRY) {
+            last.bytes[0] = 'i';
+            last.length = 1;
+        }
+    }
+    return true;
+}
+
 // The result, the replay question and the high-score table; true for another game.
 bool finish_game() {
+    const char* record_path = run_options().record_path;
+    const bool keep = record_path != nullptr && take_recorded_game(false);
     end_seconds = time_of_day().seconds;
+    recorded.end_seconds = end_seconds;
     show_game_over(player_name, end_seconds, computer_points, player_points);
-    write_record({" ", ESC "[24;20HJos jednom (d/n) ?", NO_ADVANCE});
+    write_record({" ", ESC "[24;20H", translated("Jos jednom (d/n) ?"), NO_ADVANCE});
     read_field(1, menu_answer);
     update_high_scores(player_points, board_size, player_name, computer_points);
-    return text_equal(menu_answer, "D") || text_equal(menu_answer, "d");
+    // After the table: a record that fails never costs the table its win.
+    if (keep) {
+        append_recorded_game(record_path, recorded);
+    }
+    return is_key(menu_answer, ANOTHER_GAME_KEY, "d");
+}
+
+// A game left with i at the move prompt is recorded as left.
+void record_left_game() {
+    const char* record_path = run_options().record_path;
+    if (record_path != nullptr && take_recorded_game(true)) {
+        append_recorded_game(record_path, recorded);
+    }
+}
+
+// --replay: each recorded game drawn as the game drew it, its lines typed at the
+// replay's pace; then the program ends.
+[[noreturn]] void replay_games() {
+    start_replay_pace(run_options().replay_speed);
+    open_replay(run_options().replay_path);
+    while (next_replay_game(recorded)) {
+        board_size = recorded.size;
+        for (int32_t k = 0; k < RECORDED_NAME_BYTES; ++k) {
+            player_name.bytes[k] = recorded.name[k];
+        }
+        start_line_feed();
+        for (int32_t k = 0; k < recorded.line_count; ++k) {
+            (void)feed_line(recorded.lines[k].bytes, recorded.lines[k].length);
+        }
+        chosen_seed = recorded.seed;
+        begin_as_after_read();
+        set_up_game();
+        if (play_game()) {
+            end_seconds = recorded.end_seconds;
+            show_game_over(player_name, end_seconds, computer_points, player_points);
+        }
+        replay_wait(REPLAY_GAP_MILLISECONDS);
+    }
+    end_program(0);
 }
 
 }  // namespace
@@ -166,15 +259,31 @@ bool finish_game() {
 void run_program() {
     check_display_driver();
     console_wait_for_window();
+    const RunOptions& options = run_options();
+    if (options.replay_path != nullptr) {
+        replay_games();
+    }
+    if (options.deal_chosen) {
+        chosen_seed = options.deal_seed;
+    }
     for (;;) {
         write_list({ESC "[=3h" ESC "[0m"});
         show_title_screen();
+        // With a chosen deal the menu asks as always; the deal's size stands for any letter.
         if (!choose_board_size()) {
             exit_screen();
         }
+        if (options.deal_chosen) {
+            board_size = options.deal_size;
+        }
         ask_player_name();
+        keep_typed_lines();
         set_up_game();
-        if (!play_game() || !finish_game()) {
+        if (!play_game()) {
+            record_left_game();
+            exit_screen();
+        }
+        if (!finish_game()) {
             exit_screen();
         }
     }

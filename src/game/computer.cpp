@@ -57,7 +57,7 @@ void append(Candidates& list, const Candidate& candidate) {
 // No number puts the computer ahead: the default, a forcing move, then a look-ahead over the
 // player's greedy reply and the computer's greedy answer.
 Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, int32_t n, int32_t r,
-                               int32_t computer_points, int32_t player_points) {
+                               int32_t computer_points, int32_t player_points, ComputerStage& stage) {
     Reply replies[BOARD_MAX];
     for (int32_t k = 0; k < catch_up.count; ++k) {
         replies[k] = greedy_reply(board, n, r, catch_up.items[k].column);
@@ -86,6 +86,7 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
     }
     if (!have_default) {
         // No candidate has a reply, so no forcing move and no record exists either.
+        stage = ComputerStage::LAST_NUMBERS;
         return fallback;
     }
 
@@ -94,6 +95,7 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
     for (int32_t k = 0; k < catch_up.count; ++k) {
         const Candidate& c = catch_up.items[k];
         if (replies[k].row != 0 && player_points + replies[k].value < computer_points + c.value) {
+            stage = ComputerStage::FORCING;
             return c;
         }
     }
@@ -103,6 +105,7 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
     // later candidate; the default stands when no candidate gets a lead.
     int32_t smallest_player_lead = HIGHEST_LEAD;
     Candidate choice = default_choice;
+    stage = ComputerStage::DEFAULT;
     for (int32_t k = 0; k < catch_up.count; ++k) {
         const Candidate& c = catch_up.items[k];
         const Reply& reply = replies[k];
@@ -127,6 +130,7 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
         if (answered && player_lead <= smallest_player_lead) {
             smallest_player_lead = player_lead;
             choice = c;
+            stage = ComputerStage::LOOK_AHEAD;
         }
     }
     return choice;
@@ -136,6 +140,12 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
 
 ComputerMove choose_computer_move(const Board& board, const int32_t& n, const int32_t& r,
                                   const int32_t& computer_points, const int32_t& player_points) {
+    ComputerStage stage = ComputerStage::LEAD;
+    return choose_computer_move(board, n, r, computer_points, player_points, stage);
+}
+
+ComputerMove choose_computer_move(const Board& board, const int32_t& n, const int32_t& r,
+                                  const int32_t& computer_points, const int32_t& player_points, ComputerStage& stage) {
     // One pass over the row. A number that puts the computer ahead and leaves the player
     // nothing ends the game won: the first such column is taken at once. Otherwise the
     // largest number that puts the computer ahead, the first column on equal values.
@@ -150,13 +160,15 @@ ComputerMove choose_computer_move(const Board& board, const int32_t& n, const in
         if (computer_points + c.value <= player_points) {
             append(catch_up, c);
         } else if (next_reply_row(board, n, r, j, 1) == 0) {
+            stage = ComputerStage::FINISHER;
             return ComputerMove{j, c.value, true};
         } else if (!have_lead || c.value > lead.value) {
             lead = c;
             have_lead = true;
         }
     }
+    stage = ComputerStage::LEAD;
     const Candidate chosen =
-        have_lead ? lead : choose_catch_up_move(catch_up, board, n, r, computer_points, player_points);
+        have_lead ? lead : choose_catch_up_move(catch_up, board, n, r, computer_points, player_points, stage);
     return ComputerMove{chosen.column, chosen.value, false};
 }

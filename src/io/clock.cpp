@@ -1,6 +1,7 @@
 #include "io/clock.hpp"
 
 #include "io/console.hpp"
+#include "io/replay.hpp"
 #include "io/system.hpp"
 
 namespace {
@@ -17,6 +18,11 @@ TimeOfDay time_of_day() { return system_time_of_day(); }
 void sleep_milliseconds(int32_t milliseconds) { system_sleep_milliseconds(milliseconds); }
 
 void wait_seconds(const int32_t& count) {
+    // A replay keeps its own pace, and the clock's seconds mean nothing to it.
+    if (replay_paced()) {
+        replay_wait(count * REPLAY_SECOND_MILLISECONDS);
+        return;
+    }
     // The announcement must be on the screen while the wait runs.
     console_flush();
     TimeOfDay now = time_of_day();

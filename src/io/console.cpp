@@ -6,6 +6,7 @@
 #include "io/cp437.hpp"
 #include "io/eight_bit.hpp"
 #include "io/environment.hpp"
+#include "io/language.hpp"
 #include "io/screen_model.hpp"
 #include "io/system.hpp"
 #include "io/testing.hpp"
@@ -579,11 +580,11 @@ void console_wait_for_window() {
     }
     static Record notice;
     begin_record(notice);
-    append_text(notice, "Prozor ima ");
+    append_text(notice, translated("Prozor ima "));
     append_integer(notice, digit_count(columns), columns);
     append_text(notice, " x ");
     append_integer(notice, digit_count(rows), rows);
-    append_text(notice, " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.");
+    append_text(notice, translated(" znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER."));
     put_between_words(Text(notice.bytes, notice.length), columns);
     begin_read();
     console_flush();
@@ -648,6 +649,10 @@ void console_run_command(const char* line, int32_t length) {
     system_run_command(interpreter, command);
     system_keyboard_line_mode();
 }
+
+bool output_bytes(const char* bytes, int32_t length) { return system_output_write(bytes, length) == 0; }
+
+void error_bytes(const char* bytes, int32_t length) { system_error_write(bytes, length); }
 
 void console_exit(int status) {
     leave_console();

@@ -46,6 +46,11 @@ Text console_leaving_text();
 // time that its pieces add up to it.
 inline constexpr int32_t LEAVING_TEXT_CAPACITY = 170;
 
+// Bytes to the standard output or the error output as they are, with no console
+// started: for the answers of options. True when written whole.
+bool output_bytes(const char* bytes, int32_t length);
+void error_bytes(const char* bytes, int32_t length);
+
 // Leaves the console usable and ends the program.
 [[noreturn]] void console_exit(int status);
 // The error report: a line break, "run-time error Fnnnn: STATEMENT(name)", "- message"; status 1.

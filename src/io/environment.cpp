@@ -32,6 +32,10 @@ void read_variables() {
     read_environment.dukalo_40col = std::getenv("DUKALO_40COL");
     read_environment.xdg_data_home = std::getenv("XDG_DATA_HOME");
     read_environment.home = std::getenv("HOME");
+    read_environment.language = std::getenv("LANGUAGE");
+    read_environment.lc_all = std::getenv("LC_ALL");
+    read_environment.lc_messages = std::getenv("LC_MESSAGES");
+    read_environment.lang = std::getenv("LANG");
     environment_read = true;
 }
 

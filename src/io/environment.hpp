@@ -21,6 +21,11 @@ struct Environment {
     const char* sty;
     // "1" or "0": the 40-column screens at double width or not, whatever the terminal.
     const char* dukalo_40col;
+    // The language of the texts: a list of languages, and the locale's variables.
+    const char* language;
+    const char* lc_all;
+    const char* lc_messages;
+    const char* lang;
 };
 
 // Read once, at the first call.

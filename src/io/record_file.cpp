@@ -280,6 +280,36 @@ int32_t read_record(RecordFile& file, ReadLayout layout, ReadReturns returns) {
     return 0;
 }
 
+int32_t read_file_bytes(RecordFile& file, char* bytes, int32_t capacity) {
+    if (!file.is_open) {
+        return -STATUS_SYSTEM_ERROR;
+    }
+    if (file.writing) {
+        end_writing(file, FileStatement::READ);
+    }
+    if (!file.can_read || (!file.data_end_known && !find_data_end(file))) {
+        return -STATUS_SYSTEM_ERROR;
+    }
+    int32_t length = 0;
+    while (length < capacity && file.position < file.data_end) {
+        const Fill fill = fill_buffer(file);
+        if (fill == Fill::FAILED) {
+            return -STATUS_SYSTEM_ERROR;
+        }
+        if (fill == Fill::SHRUNK) {
+            break;
+        }
+        const int64_t buffered = file.buffer_offset + file.buffer_length - file.position;
+        const int64_t left = file.data_end - file.position;
+        int64_t part = buffered < left ? buffered : left;
+        part = part < capacity - length ? part : capacity - length;
+        std::memcpy(bytes + length, file.buffer + (file.position - file.buffer_offset), static_cast<size_t>(part));
+        length += static_cast<int32_t>(part);
+        file.position += part;
+    }
+    return length;
+}
+
 void write_file_record(RecordFile& file, Layout layout) {
     if (!file.is_open) {
         report_file_error(STATUS_WRITE_REFUSED, FileStatement::WRITE, file_name(file));

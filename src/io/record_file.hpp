@@ -87,6 +87,9 @@ void create_missing_file(RecordFile& file, Text name);
 // for a bad integer field or a read error. Outcomes the caller did not ask to have
 // returned end the program with the error report.
 int32_t read_record(RecordFile& file, ReadLayout layout, ReadReturns returns);
+// The file's bytes as they stand from the position on, up to capacity: how many (0 at
+// the end), or a negative status after a read error. The position moves past them.
+int32_t read_file_bytes(RecordFile& file, char* bytes, int32_t capacity);
 void write_file_record(RecordFile& file, Layout layout);
 void rewind_file(RecordFile& file);
 // Puts a rewrite in place and ends the connection; a file not open is left alone.

@@ -7,6 +7,7 @@
 
 #include "io/clock.hpp"
 #include "io/eight_bit.hpp"
+#include "io/record.hpp"
 #include "io/store.hpp"
 
 struct EditKeys;
@@ -73,6 +74,11 @@ bool system_console_ask_size(int32_t rows, int32_t columns);
 void system_keyboard_restore();
 // Line input with echo again (after a command).
 void system_keyboard_line_mode();
+// For a replay: every key reaches the program as it is pressed, without echo.
+void system_keyboard_key_mode();
+// One key waited for at most milliseconds: its byte, -1 when none came meanwhile (or
+// the wait ended early), -2 when the keyboard input has ended or gives no keys.
+int32_t system_console_key(int32_t milliseconds);
 // Runs one command line through the interpreter and waits for it; nothing when it
 // cannot start. The interpreter owns the keyboard meanwhile.
 void system_run_command(const char* interpreter, const char* line);
@@ -82,6 +88,9 @@ void system_run_command(const char* interpreter, const char* line);
 const char* system_refusal_advice();
 // Bytes to the error output, written whole.
 void system_error_write(const char* bytes, int32_t length);
+// Bytes to the standard output as they are (no line-end translation), written whole:
+// 0, or the system's error number. For the answers of options, with no console started.
+int system_output_write(const char* bytes, int32_t length);
 [[noreturn]] void system_exit(int status);
 
 // ---- Clock ----
@@ -179,6 +188,14 @@ bool system_share_lock(ShareState& share, StoreState& store, const char* path);
 void system_share_unlock(ShareState& share, const char* path);
 // A new file, or new contents, took the name: from now on the others see them.
 int32_t system_share_publish(const char* path);
+
+// ---- Language ----
+
+// The language the system itself is in, for the texts when no variable names one:
+// a name such as "en-US", or empty. The page's choice on the web (it may change
+// while the program waits), the user's interface language on Windows; nothing on
+// the POSIX systems, whose language is the locale's variables alone.
+Text system_language();
 
 // ---- Directories ----
 // These answer 0 or the system's error number of the refusal (never an interruption).

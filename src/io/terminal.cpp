@@ -1,6 +1,9 @@
 #include "io/terminal.hpp"
 
+#include <cstring>
+
 #include "io/console.hpp"
+#include "io/replay.hpp"
 #include "io/testing.hpp"
 
 namespace {
@@ -33,6 +36,52 @@ void start_list_record(Record& record, int32_t& budget) {
     budget = LIST_BUDGET;
 }
 
+// One store for the lines a recording keeps and the lines a replay feeds.
+enum class LineUse : uint8_t { NONE, KEEP, FEED };
+struct TypedLines {
+    LineUse use;
+    int32_t count;
+    bool overflow;
+    int32_t next;
+    int32_t lengths[TYPED_LINES_KEPT];
+    char bytes[TYPED_LINES_KEPT][TYPED_LINE_KEPT];
+};
+TypedLines typed_lines{};
+
+// Field by field: the store is too large for a temporary on the stack.
+void start_lines(LineUse use) {
+    typed_lines.use = use;
+    typed_lines.count = 0;
+    typed_lines.overflow = false;
+    typed_lines.next = 0;
+}
+
+bool store_line(const char* bytes, int32_t length) {
+    if (typed_lines.count == TYPED_LINES_KEPT) {
+        typed_lines.overflow = true;
+        return false;
+    }
+    const int32_t kept = length < TYPED_LINE_KEPT ? length : TYPED_LINE_KEPT;
+    std::memcpy(typed_lines.bytes[typed_lines.count], bytes, static_cast<size_t>(kept));
+    typed_lines.lengths[typed_lines.count] = kept;
+    ++typed_lines.count;
+    return true;
+}
+
+// The next fed line, shown as the keyboard's echo shows a typed one; -1 when none is left.
+int32_t fed_line(char* line, int32_t capacity) {
+    if (typed_lines.next == typed_lines.count) {
+        return -1;
+    }
+    replay_wait(REPLAY_TYPING_MILLISECONDS);
+    const int32_t k = typed_lines.next++;
+    const int32_t length = typed_lines.lengths[k] < capacity ? typed_lines.lengths[k] : capacity;
+    std::memcpy(line, typed_lines.bytes[k], static_cast<size_t>(length));
+    console_put(line, length);
+    console_put("\r\n");
+    return length;
+}
+
 [[noreturn]] void end_of_input() { console_error_report("F6501", "READ", "CON", "end of file encountered"); }
 
 }  // namespace
@@ -40,6 +89,18 @@ void start_list_record(Record& record, int32_t& budget) {
 const TerminalState& terminal_state() { return state; }
 
 void terminal_reset() { state = TerminalState{false, false}; }
+
+void keep_typed_lines() { start_lines(LineUse::KEEP); }
+
+int32_t kept_line_count() { return typed_lines.overflow ? -1 : typed_lines.count; }
+
+Text kept_line(int32_t k) { return Text(typed_lines.bytes[k], typed_lines.lengths[k]); }
+
+void start_line_feed() { start_lines(LineUse::FEED); }
+
+bool feed_line(const char* bytes, int32_t length) { return store_line(bytes, length); }
+
+void begin_as_after_read() { state = TerminalState{false, false}; }
 
 void write_record(Layout layout) {
     static Record record;
@@ -87,9 +148,13 @@ void read_field(const int32_t& w, FieldRef field) {
     }
     state.no_advance_pending = false;
     static char line[LINE_CAPACITY];
-    const int32_t length = console_read_line(line, LINE_CAPACITY);
+    const int32_t length =
+        typed_lines.use == LineUse::FEED ? fed_line(line, LINE_CAPACITY) : console_read_line(line, LINE_CAPACITY);
     if (length < 0) {
         end_of_input();
+    }
+    if (typed_lines.use == LineUse::KEEP) {
+        (void)store_line(line, length);
     }
     take_text(line, length, w, field);
     state.wrote_since_read = false;

@@ -10,6 +10,26 @@ struct TerminalState {
     bool no_advance_pending;
 };
 
+// The typed lines of a game, for its recording and its replay: at most
+// TYPED_LINES_KEPT lines, each kept to its first TYPED_LINE_KEPT bytes.
+inline constexpr int32_t TYPED_LINES_KEPT = 400;
+inline constexpr int32_t TYPED_LINE_KEPT = 60;
+
+// From here on every line that read_field reads is kept, until the next start.
+void keep_typed_lines();
+// How many lines were kept, or -1 when there were more than the room for them.
+int32_t kept_line_count();
+Text kept_line(int32_t k);
+
+// A replay: from here on read_field reads the lines fed here, in order, instead of the
+// keyboard, after the replay's pause for typing (io/replay.hpp), and shows each as the
+// keyboard echoes a typed line. Starts an empty feed.
+void start_line_feed();
+// False when the feed is full.
+bool feed_line(const char* bytes, int32_t length);
+// The next records begin as after a read: no line advance before the first.
+void begin_as_after_read();
+
 void write_record(Layout layout);
 void write_list(Layout items);
 void read_field(const int32_t& w, FieldRef field);

@@ -27,6 +27,8 @@ void terminal_reset();
 
 // The environment is read again (after a test changed it).
 void reread_environment();
+// The language is chosen again by the variables, as if no --language had been given.
+void language_forget_option();
 
 // How many reads record files have asked of the store so far.
 int64_t file_read_count();

@@ -1,5 +1,6 @@
 #include "scores/high_scores.hpp"
 
+#include "io/language.hpp"
 #include "io/record_file.hpp"
 #include "io/terminal.hpp"
 #include "scores/score_file.hpp"
@@ -73,7 +74,7 @@ void update_high_scores(const int32_t& player_points, const int32_t& n, const Fi
         // update must not wait for this player's Enter.
         close_file(file);
         if (whole) {
-            pause_for_enter(ESC "[1;33m Pritisni ENTER..." ESC "[1A" ESC "[8m");
+            pause_for_enter(translated(ESC "[1;33m Pritisni ENTER..." ESC "[1A" ESC "[8m"));
         }
     }
     write_list({ESC "[0m" ESC "[2J"});

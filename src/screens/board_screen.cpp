@@ -1,5 +1,6 @@
 #include "screens/board_screen.hpp"
 
+#include "io/language.hpp"
 #include "io/terminal.hpp"
 
 namespace {
@@ -13,6 +14,9 @@ constexpr Field<15> HEADER_TAIL{};
 constexpr Field<1> BORDER = padded<1>("\xCD");
 // Wipes a gap row, the player view's highlighted segment included.
 constexpr Field<36> GAP_FILLER = padded<36>("");
+// The computer's side of the header, before its points.
+constexpr Field<7> COMPUTER_LABEL = padded<7>("    JA:");
+constexpr Field<3> COMPUTER_NAME = padded<3>("JA:");
 
 // The control blank of every record after the first is what spaces the border characters.
 void draw_border(const int32_t& n) {
@@ -36,10 +40,10 @@ void draw_score_header(const Field<8>& player_name, const int32_t& player_points
                        const Side& side, Text attributes, Text tail) {
     if (side == Side::PLAYER) {
         write_record({" ", ESC "[0;0H", attributes, aw(8, player_name), ":", iw(4, player_points), NORMAL,
-                      "    JA:", NORMAL, iw(4, computer_points), tail});
+                      translated(COMPUTER_LABEL), NORMAL, iw(4, computer_points), tail});
     } else {
         write_record({" ", ESC "[0;0H", aw(8, player_name), ":", iw(4, player_points), "    ", attributes,
-                      "JA:", iw(4, computer_points), NORMAL, tail});
+                      translated(COMPUTER_NAME), iw(4, computer_points), NORMAL, tail});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "screens/game_over.hpp"
 
 #include "game/random.hpp"
+#include "io/language.hpp"
 #include "io/terminal.hpp"
 #include "screens/board_screen.hpp"
 
@@ -48,7 +49,7 @@ void show_game_over(const Field<8>& player_name, int32_t& end_seconds, const int
     const int32_t headline = random_choice(end_seconds);
     if (computer_points == player_points) {
         write_list({ESC "[21;2H"});
-        write_list({ESC "[1;31mIZJEDNACENO !!!!" ESC "[0;33m"});
+        write_list({translated(ESC "[1;31mIZJEDNACENO !!!!" ESC "[0;33m")});
         write_list({" ***********************" ESC "[37m"});
     } else {
         const Verdict& verdict = computer_points > player_points ? COMPUTER_WON : PLAYER_WON;
@@ -56,9 +57,9 @@ void show_game_over(const Field<8>& player_name, int32_t& end_seconds, const int
         draw_score_header(player_name, player_points, computer_points, verdict.winner, BLINKING, "");
         // The row-21 record only parks the cursor; the next record's line advance lands on row 22.
         write_list({ESC "[21;2H"});
-        write_list({ESC "[1;31m", verdict.headlines[headline - 1], ESC "[0;33m"});
+        write_list({ESC "[1;31m", translated(verdict.headlines[headline - 1]), ESC "[0;33m"});
         const int32_t remark = random_choice(end_seconds);
-        write_record({" ", aw(verdict.remark_width, verdict.remarks[remark - 1]), ESC "[0m"});
+        write_record({" ", aw(verdict.remark_width, translated(verdict.remarks[remark - 1])), ESC "[0m"});
     }
     write_list({" "});
 }

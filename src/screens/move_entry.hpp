@@ -2,8 +2,11 @@
 // Row 22 of the game screen: the player's move prompt and the computer's announcement.
 #include <cstdint>
 
-// The entry for i or I at the move prompt: the player quits.
-inline constexpr int32_t QUIT_ENTRY = 99;
+#include "game/typed_entry.hpp"
+#include "io/record.hpp"
+
+// The context of the key that leaves the game (i, and a catalogue's own), at the move and the menu.
+inline constexpr Text LEAVE_KEY = "leave key";
 
 // Prompts until a line starts with a digit, a minus and a digit, or i/I; sets entry
 // to -9..9 or QUIT_ENTRY. Whether the Board holds the value is the caller's question.

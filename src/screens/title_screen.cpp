@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "io/language.hpp"
 #include "io/record.hpp"
 #include "io/terminal.hpp"
 
@@ -59,10 +60,12 @@ constexpr Item ITEMS[] = {
 
 void show_title_screen() {
     for (const Item& shown : ITEMS) {
-        write_list({Text(shown.text.bytes, shown.length)});
+        Field<LONGEST_ITEM> text;
+        translate_field(Text(shown.text.bytes, shown.length), FieldRef(text.bytes, shown.length));
+        write_list({Text(text.bytes, shown.length)});
     }
     // Concealed after the request, so the typed line stays invisible; one row up, so the
     // line end after the prompt brings the cursor back to the prompt's row instead of scrolling.
-    pause_for_enter(ESC "[0m   Pritisni ENTER ..." ESC "[8m" ESC "[1A");
+    pause_for_enter(translated(ESC "[0m   Pritisni ENTER ..." ESC "[8m" ESC "[1A"));
     write_list({ESC "[0m"});
 }

@@ -66,7 +66,7 @@ public:
     explicit RealRun(const TempDir& dir) : play_(clocked(dir)) {}
 
     void answer(const std::string& tail, const std::string& line, bool resize = false) {
-        ASSERT_TRUE(play_.reach(tail)) << Play::printable(tail) << "\n" << play_.screen().dump();
+        ASSERT_TRUE(play_.reach(tail)) << printable(tail) << "\n" << play_.screen().dump();
         if (resize) {
             repaint();
         }
@@ -165,7 +165,7 @@ TEST(Colours, WholeGamesShowThePcColoursOnEveryScreen) {
         pc_fed = own_cuts[k].offset;
         screen.feed(std::string_view(shown).substr(fed, shown_cuts[k].offset - fed));
         fed = shown_cuts[k].offset;
-        const std::string what = k + 1 < own_cuts.size() ? Play::printable(MARKERS[own_cuts[k].marker]) : "the end";
+        const std::string what = k + 1 < own_cuts.size() ? printable(MARKERS[own_cuts[k].marker]) : "the end";
         EXPECT_EQ(look_differences(pc, screen), "") << "cut " << k << " after " << what << "\n" << screen.dump();
         ++compared[own_cuts[k].marker];
         if (repaint < real.repaints().size() && real.repaints()[repaint].first == fed) {

@@ -18,6 +18,7 @@
 #include "control/play.hpp"
 #include "harness/capture.hpp"
 #include "harness/files.hpp"
+#include "harness/process.hpp"
 #include "harness/pty.hpp"
 #include "harness/texts.hpp"
 #include "io/terminal.hpp"
@@ -65,24 +66,12 @@ CheckRun run_check(const std::string& dir, const std::optional<std::string>& ter
         check_display_driver();
         end_program(RETURNED);
     }
-    int status = 0;
-    for (int waited = 0;; ++waited) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (waited >= 5000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the check did not end";
-            return {-1, capture.output()};
-        }
-        const timespec pause{0, 1000000};
-        nanosleep(&pause, nullptr);
-    }
-    if (!WIFEXITED(status)) {
-        ADD_FAILURE() << "the check was killed by signal " << WTERMSIG(status);
+    const int status = wait_for_child(pid, 5000);
+    if (status < 0 || status >= 128) {
+        ADD_FAILURE() << "the check ended with status " << status;
         return {-1, capture.output()};
     }
-    return {WEXITSTATUS(status), capture.output()};
+    return {status, capture.output()};
 }
 
 std::string lines(int count, const std::string& line) {
@@ -259,9 +248,22 @@ TEST_F(DriverCheck, RefusalIsFollowedByTheSystemsAdvice) {
         EXPECT_EQ(session.screen().row_text(c.row), advice + blanks(80 - advice.size())) << session.screen().dump();
         EXPECT_EQ(session.screen().row_text(c.row + 1), blanks(80)) << session.screen().dump();
         // Plain text, the refusal's last line ended first.
-        EXPECT_NE(session.output().find("\r\n" + advice + "\r\r\n"), std::string::npos)
-            << Play::printable(session.output());
+        EXPECT_NE(session.output().find("\r\n" + advice + "\r\r\n"), std::string::npos) << printable(session.output());
     }
+}
+
+// In English the refusal is English, and still plain text.
+TEST_F(DriverCheck, ProgramRefusesInEnglish) {
+    put_file(dir.path() + "/" + CONFIG_NAME, "FILES=30\r\n");
+    Options options = without_term(dir.path());
+    options.args = {"--language=en"};
+    Session session(DUKALO_BINARY, options);
+    EXPECT_EQ(session.wait_exit(), 0);
+    EXPECT_TRUE(session.screen().contains("CANNOT START THE GAME - THE DRIVER \"ANSI.SYS\" IS NOT INSTALLED!!!!"))
+        << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains("Then restart the computer and start the game again !"));
+    EXPECT_FALSE(session.screen().contains("NE MOGU"));
+    EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
 }
 
 // A terminal that TERM does not name is believed to interpret no escape sequence:
@@ -348,7 +350,7 @@ TEST_F(DriverCheck, ProgramStartsWithDriverLineInATallWindow) {
         EXPECT_EQ(session.screen().row_text(row), blanks(80)) << session.screen().dump();
     }
     const std::string& out = session.output();
-    EXPECT_EQ(out.substr(0, 18), "\x1b[1;25r\x1b[2J\x1b[H\x1b[0m") << Play::printable(out.substr(0, 40));
+    EXPECT_EQ(out.substr(0, 18), "\x1b[1;25r\x1b[2J\x1b[H\x1b[0m") << printable(out.substr(0, 40));
     session.type("");
     ASSERT_TRUE(session.wait_for_text("Izaberi velicinu polja:")) << session.screen().dump();
     session.type("i");
@@ -356,8 +358,7 @@ TEST_F(DriverCheck, ProgramStartsWithDriverLineInATallWindow) {
     // The whole window scrolls again after the exit screen.
     const size_t thanks = session.output().rfind("Special thanks to");
     ASSERT_NE(thanks, std::string::npos);
-    EXPECT_NE(session.output().find("\x1b[r", thanks), std::string::npos)
-        << Play::printable(session.output().substr(thanks));
+    EXPECT_NE(session.output().find("\x1b[r", thanks), std::string::npos) << printable(session.output().substr(thanks));
 }
 
 }  // namespace

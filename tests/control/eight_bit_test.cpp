@@ -137,7 +137,7 @@ TEST(EightBitTerminal, ShowsEveryScreenLegiblyWithTheLineDrawingSet) {
     TempDir eight_bit_dir;
     const GameRun utf8 = play_one_game(in_locale(utf8_dir, "C.UTF-8", true, true));
     const GameRun eight_bit = play_one_game(in_locale(eight_bit_dir, "C", false, true));
-    ASSERT_EQ(eight_bit.output.rfind(PROBE, 0), 0u) << Play::printable(eight_bit.output.substr(0, 40));
+    ASSERT_EQ(eight_bit.output.rfind(PROBE, 0), 0u) << printable(eight_bit.output.substr(0, 40));
     EXPECT_FALSE(has_c1_byte(eight_bit.output));
     EXPECT_NE(eight_bit.output.find("\x1b(0"), std::string::npos);
     EXPECT_EQ(differences(utf8.title, eight_bit.title), "");
@@ -175,8 +175,8 @@ TEST(EightBitTerminal, RepaintDrawsTheSameScreen) {
     })) << session.screen().dump();
     const std::string repaint = session.output().substr(drawn);
     EXPECT_FALSE(has_c1_byte(repaint));
-    EXPECT_NE(repaint.find("\x1b(0"), std::string::npos) << Play::printable(repaint);
-    EXPECT_GT(repaint.rfind("\x1b(B"), repaint.rfind("\x1b(0")) << Play::printable(repaint);
+    EXPECT_NE(repaint.find("\x1b(0"), std::string::npos) << printable(repaint);
+    EXPECT_GT(repaint.rfind("\x1b(B"), repaint.rfind("\x1b(0")) << printable(repaint);
 }
 
 // In the same locale a terminal that decodes UTF-8, or one that gives no answer, gets
@@ -189,7 +189,7 @@ TEST(EightBitTerminal, UnansweredOrUtf8ProbeKeepsTodaysBytes) {
         SCOPED_TRACE(answers ? "answered in UTF-8" : "not answered");
         TempDir dir;
         const GameRun run = play_one_game(in_locale(dir, "C", true, answers));
-        ASSERT_EQ(run.output.rfind(PROBE, 0), 0u) << Play::printable(run.output.substr(0, 40));
+        ASSERT_EQ(run.output.rfind(PROBE, 0), 0u) << printable(run.output.substr(0, 40));
         EXPECT_EQ(run.output.substr(PROBE.size()), reference.output);
     }
 }

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/process.hpp"
 #include "harness/scripted_game.hpp"
 #include "harness/temp_files.hpp"
 
@@ -117,22 +118,7 @@ Outcome run_game(const std::string& dir, const std::string& typed,
         _exit(127);
     }
     close(input[0]);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int result = -1;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const int result = wait_for_child(pid, 30000);
     return {result, file_bytes(out_path), file_bytes(err_path)};
 }
 

@@ -18,6 +18,7 @@
 #include "control/play.hpp"
 #include "game/board.hpp"
 #include "game/computer.hpp"
+#include "harness/process.hpp"
 #include "harness/scripted_game.hpp"
 #include "scores/score_files.hpp"
 #include "screens/game_screen.hpp"
@@ -328,7 +329,7 @@ TEST(GameRun, ACommandThatChangesTheKeyboardLeavesTheGamesModes) {
     const size_t menu = play.session().output().size();
     play.session().type("a");
     ASSERT_TRUE(play.reach(NAME_PROMPT)) << play.screen().dump();
-    EXPECT_EQ(Play::printable(play.session().output().substr(menu, 3)), Play::printable("a\r\n"));
+    EXPECT_EQ(printable(play.session().output().substr(menu, 3)), printable("a\r\n"));
     play.session().type("Ana");
     ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
     quit_at_move_prompt(play);
@@ -483,7 +484,7 @@ TEST(GameRun, WinningFinisherShowsItsColumnThenTheResult) {
     const std::string tail = output.substr(last_wipe + wipe.size());
     std::smatch m;
     ASSERT_TRUE(std::regex_search(tail, m, std::regex("^\r+\n {10}([1-6]) {11}([1-6])\r+\n\x1b\\[0;0H")))
-        << Play::printable(tail.substr(0, 80));
+        << printable(tail.substr(0, 80));
     const int column = std::stoi(m[2]);
     EXPECT_EQ(play.active_column(6), column) << play.screen().dump();
     EXPECT_TRUE(play.screen().cell(1, 18).blink) << play.screen().dump();  // the computer won
@@ -579,7 +580,7 @@ TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
             EXPECT_EQ(out.find("\x1b[1;25r") != std::string::npos, rows > 25);
             const std::string tail = out.substr(out.rfind(MOVE_PROMPT) + MOVE_PROMPT.size());
             const char* const restored = rows > 25 ? R"(\x1b\[0m\x1b7\x1b\[r\x1b8\r+\n$)" : R"(\x1b\[0m\r+\n$)";
-            EXPECT_TRUE(std::regex_search(tail, std::regex(restored))) << Play::printable(tail);
+            EXPECT_TRUE(std::regex_search(tail, std::regex(restored))) << printable(tail);
         }
     }
 }
@@ -632,7 +633,7 @@ TEST(GameRun, TheLongestWayOutLeavesTheTerminalWhole) {
         const std::string tail = out.substr(out.rfind(MENU_PROMPT) + MENU_PROMPT.size());
         // A typed control key is echoed by the terminal (as ^C) before the program gets it.
         const std::string echoed = *c.typed != '\0' ? std::string{'^', static_cast<char>(*c.typed + 64)} : "";
-        EXPECT_EQ(Play::printable(tail), Play::printable(echoed + way_out));
+        EXPECT_EQ(printable(tail), printable(echoed + way_out));
 
         Screen after(30, 80);
         after.feed(out);
@@ -669,14 +670,14 @@ TEST(GameRun, TextTypedBeforeAnInterruptIsNotLeftForTheShell) {
         ASSERT_TRUE(play.reach("abc")) << play.screen().dump();
         play.session().send(c.typed);
         // The way out ends the game's output; the shell reads next.
-        ASSERT_TRUE(play.reach("\x1b[0m\r\r\n")) << Play::printable(play.session().output());
+        ASSERT_TRUE(play.reach("\x1b[0m\r\r\n")) << printable(play.session().output());
         play.session().type("");
         ASSERT_TRUE(play.session().wait_for_text("[")) << play.screen().dump();
         EXPECT_EQ(play.session().wait_exit(), 0);
         const std::string& out = play.session().output();
         // The shell's own line on a quit ("Quit") may come before its echo.
         const std::string shell_said = out.substr(out.rfind("\x1b[0m\r\r\n"));
-        EXPECT_EQ(shell_said.substr(shell_said.size() - 6), "\r\n[]\r\n") << Play::printable(shell_said);
+        EXPECT_EQ(shell_said.substr(shell_said.size() - 6), "\r\n[]\r\n") << printable(shell_said);
     }
 }
 
@@ -750,16 +751,7 @@ TEST(GameRun, ConsoleThatRefusesOutputEndsTheGame) {
         report.append(bytes, static_cast<size_t>(got));
     }
     close(errors[0]);
-    int status = 0;
-    for (int waited = 0; waited < 1000 && waitpid(child, &status, WNOHANG) == 0; ++waited) {
-        poll(nullptr, 0, 10);
-    }
-    if (waitpid(child, &status, WNOHANG) == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(wait_for_child(child, 10000), 1);
     EXPECT_NE(report.find("run-time error F6421: WRITE(CON)"), std::string::npos) << report;
 }
 
@@ -771,7 +763,7 @@ TEST(GameRun, EndOfInputAtTheMovePromptIsReported) {
     play.session().send("\x04");
     EXPECT_EQ(play.session().wait_exit(), 1);
     EXPECT_NE(play.session().output().find("run-time error F6501: READ(CON)"), std::string::npos)
-        << Play::printable(play.session().output().substr(play.session().output().size() - 80));
+        << printable(play.session().output().substr(play.session().output().size() - 80));
 }
 
 }  // namespace

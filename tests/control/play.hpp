@@ -8,6 +8,7 @@
 
 #include "harness/pty.hpp"
 #include "harness/scripted_game.hpp"
+#include "harness/texts.hpp"
 
 // The last bytes the program writes before it waits at each prompt; the terminal's
 // output processing turns the program's CR LF into CR CR LF.
@@ -23,6 +24,8 @@ public:
     explicit Play(const Options& options, const std::string& binary = DUKALO_BINARY) : session_(binary, options) {}
 
     Session& session() { return session_; }
+    // The replay question's text, which ends the game in play_to_end (another language's).
+    void set_replay_prompt(const std::string& prompt) { replay_prompt_ = prompt; }
     const Screen& screen() const { return session_.screen(); }
 
     // True once the output ends with the tail, written after the last wait.
@@ -99,9 +102,9 @@ public:
         }
         for (;;) {
             const bool at_move = session_.wait_for(
-                [&](const Screen&) { return ends_with(MOVE_PROMPT) || ends_with(REPLAY_PROMPT); }, 20000);
+                [&](const Screen&) { return ends_with(MOVE_PROMPT) || ends_with(replay_prompt_); }, 20000);
             EXPECT_TRUE(at_move) << session_.screen().dump();
-            if (!at_move || ends_with(REPLAY_PROMPT)) {
+            if (!at_move || ends_with(replay_prompt_)) {
                 seen_ = session_.output().size();
                 return picks;
             }
@@ -123,18 +126,8 @@ public:
         return out.size() >= seen_ + tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0;
     }
 
-    static std::string printable(const std::string& bytes) {
-        std::string out;
-        for (char c : bytes) {
-            out += c == '\x1b' ? std::string("ESC")
-                   : c == '\r' ? std::string("\\r")
-                   : c == '\n' ? std::string("\\n\n")
-                               : std::string(1, c);
-        }
-        return out;
-    }
-
 private:
     Session session_;
     size_t seen_ = 0;
+    std::string replay_prompt_ = REPLAY_PROMPT;
 };

@@ -24,6 +24,7 @@ Options game_options(const TempDir& dir, const std::string& forty_columns, const
     Options options;
     options.cwd = dir.path();
     options.faketime = clock;
+    options.signal_waits = true;
     if (!forty_columns.empty()) {
         options.env = {{"DUKALO_40COL", forty_columns}};
     }
@@ -66,16 +67,13 @@ int32_t wide_faults(const std::string& bytes) {
     return model.wide_faults;
 }
 
-// Waits until a burst of output has come and gone quiet.
+// What the program wrote after the test's last action, up to its next wait: the update
+// is one write, so once its first bytes are in, the wait after it ends it.
 std::string next_burst(Session& session, size_t before) {
     EXPECT_TRUE(session.wait_for([&](const Screen&) { return session.output().size() > before; }))
         << "nothing came\n"
         << session.screen().dump();
-    size_t seen = 0;
-    while (seen != session.output().size()) {
-        seen = session.output().size();
-        session.pump(150);
-    }
+    EXPECT_TRUE(session.wait_for_program_wait()) << "no wait came\n" << session.screen().dump();
     return session.output().substr(before);
 }
 
@@ -163,7 +161,7 @@ TEST(TerminalRun, ComputerViewAtDoubleWidth) {
     ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
     play.session().type(std::to_string(play.column_numbers(6, 1)[0]));
     ASSERT_TRUE(play.session().wait_for_text("Biram:")) << play.screen().dump();
-    play.session().pump(300);
+    ASSERT_TRUE(play.session().wait_for_program_wait(ProgramWait::SLEEP)) << play.screen().dump();
     // The repaint comes from the announcement's wait, not from a read.
     check_screen(play, "computer view", true);
 }
@@ -240,7 +238,7 @@ TEST(TerminalRun, StopAndResumeAtABoardView) {
                                                           "8"
                                                         : "";
         EXPECT_TRUE(std::regex_match(at_stop, std::regex("\\^Z\x1b\\[0m" + unmark + "\r\r\n\r\r\n")))
-            << Play::printable(at_stop);
+            << printable(at_stop);
         expect_screen_back(play, was.screen);
         play.pass_output();
         // The game goes on: a pick is taken.
@@ -281,7 +279,7 @@ TEST(TerminalRun, StopAndResumeDuringTheAnnouncement) {
     ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
     play.session().type(std::to_string(play.column_numbers(6, 1)[0]));
     ASSERT_TRUE(play.session().wait_for_text("Biram:")) << play.screen().dump();
-    play.session().pump(300);
+    ASSERT_TRUE(play.session().wait_for_program_wait(ProgramWait::SLEEP)) << play.screen().dump();
     const Rendered was(play.session(), play.session().output());
     stop_and_continue(play);
     expect_screen_back(play, was.screen);
@@ -298,7 +296,7 @@ TEST(TerminalRun, AResizeRepaintsAtTheTopLeft) {
     session.resize(30, 100);
     const std::string repaint = next_burst(session, before);
     // In a taller window the PC screen keeps to the top 25 rows.
-    EXPECT_EQ(repaint.rfind("\x1b[1;25r", 0), 0u) << Play::printable(repaint.substr(0, 40));
+    EXPECT_EQ(repaint.rfind("\x1b[1;25r", 0), 0u) << printable(repaint.substr(0, 40));
     Screen fresh(30, 100);
     fresh.feed(std::string(3000, 'z'));
     fresh.feed(repaint);
@@ -318,6 +316,7 @@ Options window_of(const TempDir& dir, int rows, int cols) {
     options.cwd = dir.path();
     options.rows = rows;
     options.cols = cols;
+    options.signal_waits = true;
     return options;
 }
 
@@ -336,7 +335,7 @@ TEST(TerminalRun, SmallWindowWaitsForAResizeOrEnter) {
         Session& session = play.session();
         ASSERT_TRUE(session.wait_for_text("60 x 20")) << session.screen().dump();
         EXPECT_TRUE(session.screen().contains("80 x 25")) << session.screen().dump();
-        session.pump(300);
+        ASSERT_TRUE(session.wait_for_program_wait(ProgramWait::KEYBOARD)) << session.screen().dump();
         EXPECT_FALSE(session.screen().contains("ENTER ...")) << "the title waits for the window";
         if (resize) {
             session.resize(25, 80);
@@ -349,19 +348,28 @@ TEST(TerminalRun, SmallWindowWaitsForAResizeOrEnter) {
     }
 }
 
-// The notice takes as many rows as the window needs, broken between words only.
+// The notice takes as many rows as the window needs, broken between words only, in
+// English as in Croatian.
 TEST(TerminalRun, SmallWindowNoticeBreaksBetweenWords) {
     const struct {
         int rows;
         int cols;
-    } windows[] = {{20, 60}, {24, 33}, {25, 79}, {10, 120}};
+        bool english;
+    } windows[] = {{20, 60, false}, {24, 33, false}, {25, 79, false}, {10, 120, false}, {24, 33, true}, {20, 60, true}};
     for (const auto& window : windows) {
         const std::string size = std::to_string(window.cols) + " x " + std::to_string(window.rows);
-        SCOPED_TRACE(size);
+        SCOPED_TRACE(size + (window.english ? " in English" : ""));
         const std::string notice =
-            "Prozor ima " + size + " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.";
+            window.english
+                ? "The window has " + size +
+                      " characters and the game needs 80 x 25: enlarge the window or press ENTER."
+                : "Prozor ima " + size + " znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER.";
         TempDir dir;
-        Play play(window_of(dir, window.rows, window.cols));
+        Options options = window_of(dir, window.rows, window.cols);
+        if (window.english) {
+            options.env.emplace_back("LANG", "en_US.UTF-8");
+        }
+        Play play(options);
         Session& session = play.session();
         ASSERT_TRUE(session.wait_for_text("ENTER.")) << session.screen().dump();
         std::string shown;
@@ -399,22 +407,21 @@ TEST(TerminalRun, SmallWindowAsksForThePcSizeFirst) {
             Play play(window_of(dir, window.rows, window.cols));
             Session& session = play.session();
             ASSERT_TRUE(session.wait_for([&](const Screen&) { return session.output().find(window.first) == 0; }))
-                << Play::printable(session.output());
+                << printable(session.output());
             if (answered) {
                 session.resize(window.rows > 25 ? window.rows : 25, window.cols > 80 ? window.cols : 80);
             } else {
                 ASSERT_TRUE(session.wait_for_text("ENTER.")) << session.screen().dump();
-                EXPECT_EQ(session.output().find("Prozor ima"), window.first.size())
-                    << Play::printable(session.output());
+                EXPECT_EQ(session.output().find("Prozor ima"), window.first.size()) << printable(session.output());
                 session.type("");
             }
             ASSERT_TRUE(play.reach(TITLE_PAUSE)) << session.screen().dump();
             EXPECT_EQ(session.output().find("Prozor ima") == std::string::npos, answered)
-                << Play::printable(session.output());
+                << printable(session.output());
             if (answered) {
                 // The title's clear comes right after the request: nothing drawn again.
                 EXPECT_EQ(session.output().substr(window.first.size(), 11), "\x1b[2J\x1b[H\x1b[0m")
-                    << Play::printable(session.output());
+                    << printable(session.output());
             }
             leave_from_title(play);
         }
@@ -429,7 +436,7 @@ TEST(TerminalRun, SmallWindowWithoutTermGetsNoRequest) {
     options.env = {{"TERM", ENV_UNSET}};
     Play play(options);
     ASSERT_TRUE(play.session().wait_for_text("ENTER.")) << play.screen().dump();
-    EXPECT_EQ(play.session().output().find("Prozor ima"), 0u) << Play::printable(play.session().output());
+    EXPECT_EQ(play.session().output().find("Prozor ima"), 0u) << printable(play.session().output());
     play.session().type("");
     ASSERT_TRUE(play.reach(TITLE_PAUSE)) << play.screen().dump();
     leave_from_title(play);
@@ -452,7 +459,7 @@ TEST(TerminalRun, TheFirstBytesAreTheFirstScreen) {
     Play play(options);
     ASSERT_TRUE(play.reach(TITLE_PAUSE)) << play.screen().dump();
     const std::string& out = play.session().output();
-    EXPECT_EQ(out.substr(0, 11), "\x1b[2J\x1b[H\x1b[0m") << Play::printable(out.substr(0, 40));
+    EXPECT_EQ(out.substr(0, 11), "\x1b[2J\x1b[H\x1b[0m") << printable(out.substr(0, 40));
     leave_from_title(play);
 }
 

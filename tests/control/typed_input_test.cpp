@@ -39,9 +39,9 @@ TEST(TypedInput, KeysTypedDuringTheComputersTurnShowInTheNextEntry) {
     session.send("xy");
     // The next prompt, with the keys shown in its entry as if typed there.
     ASSERT_TRUE(session.wait_for([&](const Screen&) { return output_ends_with(session, MOVE_PROMPT + "xy"); }, 10000))
-        << Play::printable(session.output().substr(typed_at)) << session.screen().dump();
+        << printable(session.output().substr(typed_at)) << session.screen().dump();
     const std::string meanwhile = session.output().substr(typed_at);
-    EXPECT_EQ(meanwhile.find("xy"), meanwhile.size() - 2) << "echoed before the read: " << Play::printable(meanwhile);
+    EXPECT_EQ(meanwhile.find("xy"), meanwhile.size() - 2) << "echoed before the read: " << printable(meanwhile);
     EXPECT_EQ(play.screen().text(22, 3, 3), ">xy") << play.screen().dump();
     EXPECT_EQ(play.screen().text(22, 16, 15), std::string(15, ' ')) << play.screen().dump();
     EXPECT_EQ(play.screen().cursor_row(), 22);
@@ -118,12 +118,12 @@ TEST(TypedInput, AnEnterTypedAheadEndsTheReadThatTakesIt) {
     const size_t typed_at = session.output().size();
     session.send("x\ry");
     ASSERT_TRUE(session.wait_for([&](const Screen&) { return output_ends_with(session, MOVE_PROMPT + "y"); }, 10000))
-        << Play::printable(session.output().substr(typed_at)) << session.screen().dump();
+        << printable(session.output().substr(typed_at)) << session.screen().dump();
     const std::string meanwhile = session.output().substr(typed_at);
     // The first entry shows x and its Enter, the one asked again shows y.
     const size_t first = meanwhile.find(MOVE_PROMPT + "x\r\r\n");
-    ASSERT_NE(first, std::string::npos) << Play::printable(meanwhile);
-    EXPECT_EQ(meanwhile.find('x'), first + MOVE_PROMPT.size()) << Play::printable(meanwhile);
+    ASSERT_NE(first, std::string::npos) << printable(meanwhile);
+    EXPECT_EQ(meanwhile.find('x'), first + MOVE_PROMPT.size()) << printable(meanwhile);
     EXPECT_EQ(play.screen().text(22, 3, 3), ">y ") << play.screen().dump();
     play.pass_output();
     session.type("");
@@ -151,7 +151,7 @@ TEST(TypedInput, TheLineShownAgainAfterAResizeHoldsNoControl) {
     })) << session.screen().dump();
     const std::string repaint = session.output().substr(resized_at);
     for (const std::string control : {"\x07", "\x9b", "\xc2\x9d", "\x1b]"}) {
-        EXPECT_EQ(repaint.find(control), std::string::npos) << Play::printable(repaint);
+        EXPECT_EQ(repaint.find(control), std::string::npos) << printable(repaint);
     }
     Screen fresh(25, 81);
     fresh.feed(repaint);
@@ -181,7 +181,7 @@ TEST(TypedInput, AnEndOfInputTypedAheadOfARepaintEndsTheProgram) {
     session.send("\x04");
     session.resize(26, 80);
     session.send("\x11");
-    EXPECT_EQ(session.wait_exit(), 1) << Play::printable(session.output()) << session.screen().dump();
+    EXPECT_EQ(session.wait_exit(), 1) << printable(session.output()) << session.screen().dump();
     EXPECT_TRUE(session.screen().contains("F6501")) << session.screen().dump();
 }
 

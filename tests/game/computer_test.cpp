@@ -143,3 +143,42 @@ TEST(ChooseComputerMove, LargerSizesChooseTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The step the computer names for its pick, for the checks of recorded games: the same
+// pick as without it, and the step its case is about.
+TEST(ChooseComputerMove, TheStepThatDecided) {
+    const std::vector<std::pair<std::string, ComputerStage>> stages = {
+        {"worked example", ComputerStage::LOOK_AHEAD},
+        {"forcing move beats a larger value", ComputerStage::FORCING},
+        {"two forcing moves: the lower column", ComputerStage::FORCING},
+        {"winning finisher before a larger lead", ComputerStage::FINISHER},
+        {"lead mode takes the largest lead whatever it hands over", ComputerStage::LEAD},
+        {"equal records: the higher column", ComputerStage::LOOK_AHEAD},
+        {"no record: the default", ComputerStage::DEFAULT},
+        {"only game-enders: the largest value", ComputerStage::LAST_NUMBERS},
+        {"a single number, the last of its column, level", ComputerStage::LAST_NUMBERS},
+    };
+    size_t named = 0;
+    for (const MoveCase& c : move_cases()) {
+        SCOPED_TRACE(c.name);
+        const Board board = position(c.numbers);
+        ComputerStage stage = ComputerStage::LEAD;
+        const ComputerMove move = choose_computer_move(board, c.n, c.r, c.computer_points, c.player_points, stage);
+        const ComputerMove plain = choose_computer_move(board, c.n, c.r, c.computer_points, c.player_points);
+        EXPECT_EQ(move.column, plain.column);
+        EXPECT_EQ(move.value, plain.value);
+        EXPECT_EQ(move.finisher, plain.finisher);
+        EXPECT_EQ(stage == ComputerStage::FINISHER, move.finisher);
+        for (const auto& [name, wanted] : stages) {
+            if (name == c.name) {
+                EXPECT_EQ(static_cast<int>(stage), static_cast<int>(wanted));
+                ++named;
+            }
+        }
+    }
+    EXPECT_EQ(named, stages.size());
+}
+
+}  // namespace

@@ -1,9 +1,11 @@
 #include "harness/process.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,57 @@
 #include <stdexcept>
 
 extern char** environ;
+
+namespace {
+
+int status_of(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1; }
+
+// True once the child has ended (not yet reaped), false at the deadline.
+bool ended_in_time(int child, std::chrono::steady_clock::time_point deadline) {
+    const auto left = [&] {
+        const auto rest =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return rest > 0 ? static_cast<int>(rest) : 0;
+    };
+    // A descriptor that becomes readable when the child ends: no polling of its state.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (ended >= 0) {
+        pollfd p{ended, POLLIN, 0};
+        int ready = 0;
+        do {
+            ready = poll(&p, 1, left());
+        } while (ready < 0 && errno == EINTR);
+        close(ended);
+        return ready > 0;
+    }
+    // A kernel without process descriptors: the child's state looked at every millisecond.
+    siginfo_t info{};
+    while (left() > 0) {
+        info.si_pid = 0;
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+            return true;
+        }
+        poll(nullptr, 0, 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+int wait_for_child(int child, int timeout_ms) {
+    const bool ended = ended_in_time(child, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms));
+    if (!ended) {
+        kill(child, SIGKILL);
+    }
+    int st = 0;
+    while (waitpid(child, &st, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended) {
+        ADD_FAILURE() << "process " << child << " did not end within " << timeout_ms << " ms";
+        return -1;
+    }
+    return status_of(st);
+}
 
 Finished run_to_end(const std::vector<std::string>& argv, int timeout_ms) {
     int out_pipe[2];

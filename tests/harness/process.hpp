@@ -12,3 +12,8 @@ struct Finished {
 
 // argv[0] is the program's path. Every wait is bounded by timeout_ms.
 Finished run_to_end(const std::vector<std::string>& argv, int timeout_ms = 60000);
+
+// Waits for the child to end, woken by its end, for at most timeout_ms: its status
+// 0..255, 128 + signal when killed, or -1 when it did not end in time (it is then
+// killed and reaped, and the test fails saying so).
+int wait_for_child(int child, int timeout_ms);

@@ -7,8 +7,10 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +23,9 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The pipe of the program's waits once its far end has closed.
+constexpr int WAITS_ENDED = -2;
 
 int ms_left(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -137,6 +142,11 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
          {"XTERM_VERSION", "KONSOLE_VERSION", "WT_SESSION", "TERM_PROGRAM", "TMUX", "STY", "DUKALO_40COL"}) {
         set_var(env, name, ENV_UNSET);
     }
+    // The language is the program's own unless a test chooses one; LANG stays for the
+    // character set (and is Croatian, C or unset where the tests run).
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
+        set_var(env, name, ENV_UNSET);
+    }
     if (!options.faketime.empty()) {
         std::string lib = faketime_library();
         if (lib.empty()) throw std::runtime_error("libfaketime.so.1 not found (install the faketime package)");
@@ -153,6 +163,17 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
         set_var(env, "ASAN_OPTIONS", asan_value + "verify_asan_link_order=0");
     }
     for (const auto& [name, value] : options.env) set_var(env, name, value);
+    int wait_pipe[2] = {-1, -1};
+    if (options.signal_waits) {
+        if (pipe2(wait_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe for the program's waits failed");
+        const std::string* preload = get_var(env, "LD_PRELOAD");
+        std::string value = preload == nullptr ? "" : preload->substr(std::strlen("LD_PRELOAD=")) + ":";
+        set_var(env, "LD_PRELOAD", value + DUKALO_WAIT_HOOK);
+        set_var(env, "DUKALO_WAIT_FD", std::to_string(wait_pipe[1]));
+        const std::string* asan = get_var(env, "ASAN_OPTIONS");
+        std::string asan_value = asan == nullptr ? "" : asan->substr(std::strlen("ASAN_OPTIONS=")) + ":";
+        set_var(env, "ASAN_OPTIONS", asan_value + "verify_asan_link_order=0");
+    }
 
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -182,12 +203,19 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) ::signal(sig, SIG_DFL);
         if (cwd != nullptr && chdir(cwd) != 0) child_fail("chdir");
+        // The program's end of the pipe of its waits outlives the exec.
+        if (wait_pipe[1] >= 0) fcntl(wait_pipe[1], F_SETFD, 0);
         if (job_control) run_as_job(argv.data(), envp.data(), stopped_length);
         execve(argv[0], argv.data(), envp.data());
         child_fail(argv[0]);
     }
     pid_ = pid;
     master_ = master;
+    if (wait_pipe[1] >= 0) {
+        close(wait_pipe[1]);
+        wait_fd_ = wait_pipe[0];
+        fcntl(wait_fd_, F_SETFL, fcntl(wait_fd_, F_GETFL) | O_NONBLOCK);
+    }
     // Later children must not hold this terminal open.
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -196,6 +224,7 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
 Session::~Session() {
     if (!reaped_) kill_child();
     if (master_ >= 0) close(master_);
+    if (wait_fd_ >= 0) close(wait_fd_);
 }
 
 void Session::kill_child() {
@@ -212,9 +241,10 @@ bool Session::read_some(int timeout_ms) {
         if (timeout_ms > 0) poll(nullptr, 0, timeout_ms);
         return false;
     }
-    pollfd p{master_, POLLIN, 0};
-    int r = poll(&p, 1, timeout_ms);
+    pollfd fds[2] = {{master_, POLLIN, 0}, {wait_fd_, POLLIN, 0}};
+    int r = poll(fds, wait_fd_ >= 0 ? 2 : 1, timeout_ms);
     if (r <= 0) return false;
+    read_waits();
     bool got = false;
     char buf[4096];
     for (;;) {
@@ -238,7 +268,70 @@ bool Session::read_some(int timeout_ms) {
     return got;
 }
 
+void Session::read_waits() {
+    if (wait_fd_ < 0) return;
+    char kinds[256];
+    for (;;) {
+        const ssize_t n = read(wait_fd_, kinds, sizeof kinds);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) {
+            // The program and every child of it have ended.
+            close(wait_fd_);
+            wait_fd_ = WAITS_ENDED;
+        }
+        if (n <= 0) return;
+        for (ssize_t k = 0; k < n; ++k) {
+            ++signals_;
+            if (kinds[k] == 'w') last_write_ = signals_;
+            if (kinds[k] == 'k') last_keyboard_wait_ = signals_;
+            if (kinds[k] == 's') last_sleep_ = signals_;
+        }
+    }
+}
+
+void Session::acted() {
+    read_waits();
+    last_action_ = signals_;
+}
+
+bool Session::wait_for_program_wait(ProgramWait kind, int timeout_ms) {
+    if (wait_fd_ == -1) throw std::logic_error("wait_for_program_wait needs Options::signal_waits");
+    const auto waited = [&] {
+        const int64_t after = std::max(last_write_, last_action_);
+        const bool keyboard = last_keyboard_wait_ > after;
+        const bool sleep = last_sleep_ > after;
+        return kind == ProgramWait::KEYBOARD ? keyboard : kind == ProgramWait::SLEEP ? sleep : keyboard || sleep;
+    };
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        read_waits();
+        if (waited()) {
+            // What it wrote before the wait is in the pipe of the terminal already.
+            while (read_some(0)) {
+            }
+            return true;
+        }
+        int left = ms_left(deadline);
+        if (left == 0 || eof_ || wait_fd_ == WAITS_ENDED) return false;
+        read_some(left);
+    }
+}
+
+bool Session::wait_for_keys_taken_raw(int timeout_ms) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        termios modes{};
+        if (tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0) return true;
+        int left = ms_left(deadline);
+        if (left == 0 || eof_) return false;
+        // The terminal's modes give no event: they are looked at again as output comes
+        // or every few milliseconds.
+        read_some(left < 5 ? left : 5);
+    }
+}
+
 void Session::send(std::string_view raw) {
+    acted();
     auto deadline = Clock::now() + std::chrono::milliseconds(5000);
     while (!raw.empty() && !eof_) {
         ssize_t n = write(master_, raw.data(), raw.size());
@@ -317,6 +410,7 @@ void Session::reap_now_or_kill() {
 }
 
 void Session::signal(int sig) {
+    acted();
     if (!reaped_) kill(pid_, sig);
 }
 
@@ -324,6 +418,7 @@ void Session::resize(int rows, int cols) {
     // Output already sent is drawn at the old size first.
     while (read_some(0)) {
     }
+    acted();
     screen_.resize(rows, cols);
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);

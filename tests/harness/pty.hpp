@@ -29,7 +29,13 @@ struct Options {
     // foreground, under a parent that, when it stops, takes the terminal back, writes
     // JOB_STOPPED_TEXT, reads a line and continues it in the foreground (as "fg").
     bool job_control = false;
+    // The program tells each wait it begins (tests/hooks/wait_hook.cpp, preloaded), so
+    // that the test can wait for it: wait_for_program_wait.
+    bool signal_waits = false;
 };
+
+// What the program waits for: the keyboard, the clock (a sleep), or either.
+enum class ProgramWait { KEYBOARD, SLEEP, ANY };
 
 // What the job-control parent writes when the program has stopped.
 inline constexpr const char* JOB_STOPPED_TEXT = "\r\n[1]+  Stopped                 dukalo\r\n$ ";
@@ -56,6 +62,13 @@ public:
     bool wait_for_text(std::string_view text, int timeout_ms = 5000);
     bool wait_for(std::function<bool(const Screen&)> pred, int timeout_ms = 5000);
     void pump(int ms);
+    // True once the program has begun a wait of that kind after the test's last action
+    // on it (typed or sent bytes, a signal, a resize) and after its last write so far,
+    // that write read. Needs Options::signal_waits.
+    bool wait_for_program_wait(ProgramWait kind = ProgramWait::ANY, int timeout_ms = 10000);
+    // True once the program has turned the terminal's line input off (a console that
+    // reads the keys itself, as wine's does from its first read on).
+    bool wait_for_keys_taken_raw(int timeout_ms = 10000);
     // Exit status 0..255, 128 + signal when killed, -1 on timeout (the child is then killed).
     int wait_exit(int timeout_ms = 10000);
     void signal(int sig);
@@ -68,12 +81,22 @@ public:
 
 private:
     bool read_some(int timeout_ms);  // true when bytes arrived
+    void read_waits();
+    void acted();  // the waits begun so far are before the test's latest action
     void reap_now_or_kill();
     void kill_child();  // and wait for it, so that it leaves no zombie
 
     Screen screen_;
     std::string output_;
     int master_ = -1;
+    int wait_fd_ = -1;
+    // Places in the stream of the program's signals: the latest of each kind, and where
+    // it stood at the test's latest action.
+    int64_t signals_ = 0;
+    int64_t last_write_ = 0;
+    int64_t last_keyboard_wait_ = 0;
+    int64_t last_sleep_ = 0;
+    int64_t last_action_ = 0;
     pid_t pid_ = -1;
     bool eof_ = false;
     bool answers_ = false;

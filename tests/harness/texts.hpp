@@ -9,6 +9,18 @@
 
 inline std::string blanks(size_t count) { return std::string(count, ' '); }
 
+// Bytes as a failing test shows them: ESC, CR and LF spelled out.
+inline std::string printable(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        out += c == '\x1b' ? std::string("ESC")
+               : c == '\r' ? std::string("\\r")
+               : c == '\n' ? std::string("\\n")
+                           : std::string(1, c);
+    }
+    return out;
+}
+
 // The text cut or blank padded to length characters, as an Aw field holds it.
 inline std::string padded_to(std::string text, size_t length) {
     text.resize(length, ' ');

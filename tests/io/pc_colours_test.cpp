@@ -9,6 +9,7 @@
 
 #include "harness/pc_screen.hpp"
 #include "harness/screen.hpp"
+#include "harness/texts.hpp"
 #include "io/ansi_filter.hpp"
 #include "io/screen_model.hpp"
 
@@ -21,14 +22,6 @@ std::string filtered(const std::string& in, AnsiFilter& filter) {
     char bytes[FILTER_OUTPUT_LIMIT];
     for (const char c : in) {
         out.append(bytes, static_cast<size_t>(filter_byte(filter, static_cast<unsigned char>(c), bytes)));
-    }
-    return out;
-}
-
-std::string printable(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        out += c == '\x1b' ? std::string("ESC") : std::string(1, c);
     }
     return out;
 }

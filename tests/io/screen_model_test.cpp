@@ -8,6 +8,7 @@
 
 #include "harness/compare.hpp"
 #include "harness/screen.hpp"
+#include "harness/texts.hpp"
 #include "io/screen_model.hpp"
 
 namespace {
@@ -29,17 +30,6 @@ std::string repaint_of(const ScreenModel& model, bool region = false) {
 
 // The bytes to the model and to libvterm: both show the same; the repaint of the model
 // on a fresh terminal shows it too, and read back gives the model again.
-std::string printable(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        out += c == '\x1b' ? std::string("ESC")
-               : c == '\r' ? std::string("\\r")
-               : c == '\n' ? std::string("\\n")
-                           : std::string(1, c);
-    }
-    return out;
-}
-
 void expect_same_screens(const std::string& bytes, const std::string& what) {
     SCOPED_TRACE(what + ": " + printable(bytes));
     ScreenModel& model = fresh_model();

@@ -320,7 +320,7 @@ TEST_F(Extracted, UnusableDataDirectoryIsReportedBeforeAnyGame) {
                                "/file/data/dukalo\r\n- " + base.path() +
                                "/file: Not a directory\r\nSet XDG_DATA_HOME to a directory you may write (the "
                                "table goes into its dukalo folder),\r\nor unset it for ~/.local/share/dukalo.\r\n";
-    EXPECT_EQ(play.session().output(), report) << Play::printable(play.session().output());
+    EXPECT_EQ(play.session().output(), report) << printable(play.session().output());
     EXPECT_TRUE(names_in(cwd.path()).empty());
     EXPECT_EQ(names_in(base.path()), std::set<std::string>{"file"});
 }

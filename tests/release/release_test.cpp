@@ -188,7 +188,7 @@ TEST(StaticBinary, WithoutHomeTakesTheUserDatabasesHome) {
         EXPECT_NE(play.session().output().find("dukalo: no directory for the high-score table: neither "
                                                "XDG_DATA_HOME nor HOME is set"),
                   std::string::npos)
-            << Play::printable(play.session().output());
+            << printable(play.session().output());
         EXPECT_EQ(names_in(root.path()), (std::set<std::string>{"dev", "dukalo"}));
     }
     ASSERT_EQ(mkdir((root.path() + "/etc").c_str(), 0755), 0);

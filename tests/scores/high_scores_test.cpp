@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "harness/capture.hpp"
+#include "harness/process.hpp"
 #include "harness/screen.hpp"
 #include "harness/texts.hpp"
 #include "io/record_file.hpp"
@@ -432,17 +433,8 @@ void run_games_together(int games) {
     }
     close(release[0]);
     close(release[1]);  // every child's read ends now
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (const pid_t child : children) {
-        int status = -1;
-        while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "game process " << child;
+        EXPECT_EQ(wait_for_child(child, 20000), 0) << "game process " << child;
     }
 }
 

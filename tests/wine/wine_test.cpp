@@ -47,6 +47,18 @@ struct Ran {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// Every run is in a Croatian locale unless it says otherwise: without one, the Windows
+// program would take wine's interface language (English) where the Linux one is Croatian.
+// Only the messages' locale: wine reads the terminal in LANG's character set, and a
+// locale that the machine lacks would make that ASCII.
+const Environment CROATIAN_LOCALE = {
+    {"LANG", "C.UTF-8"}, {"LANGUAGE", ENV_UNSET}, {"LC_ALL", ENV_UNSET}, {"LC_MESSAGES", "hr_HR.UTF-8"}};
+
+Environment with(Environment base, const Environment& changes) {
+    base.insert(base.end(), changes.begin(), changes.end());
+    return base;
+}
+
 // One run with the typed bytes as its whole input, its output and error output kept
 // apart; the environment is the test's with the changes given.
 Ran run_piped(const std::vector<std::string>& argv, const std::string& typed, const Environment& changes,
@@ -68,7 +80,7 @@ Ran run_piped(const std::vector<std::string>& argv, const std::string& typed, co
         if (chdir(cwd.c_str()) != 0) {
             _exit(126);
         }
-        for (const auto& [name, value] : changes) {
+        for (const auto& [name, value] : with(CROATIAN_LOCALE, changes)) {
             if (value == ENV_UNSET) {
                 unsetenv(name.c_str());
             } else {
@@ -176,6 +188,13 @@ TEST(WindowsProgram, PipedRunsGiveTheLinuxProgramsBytes) {
         {"no driver file", "\ni\n", no_terminal, ""},
         {"driver file without the driver", "\ni\n", no_terminal, "FILES=20\r\nREM DEVICE=ANSI.SYS\r\n"},
         {"driver file naming the driver", "\ni\n", no_terminal, "FILES=20\r\nDEVICE=C:\\DOS\\ANSI.SYS\r\n"},
+        {"English: title, menu, leave by q", "\nq\n",
+         with(terminal, {{"LC_MESSAGES", ENV_UNSET}, {"LANG", "en_US.UTF-8"}}), ""},
+        {"English by LANGUAGE: refused answers, leave by Q", "\nx\ne\nQ\n",
+         with(terminal, {{"LANGUAGE", "en"}, {"LANG", "hr_HR.UTF-8"}}), ""},
+        {"English refusal without the driver", "\ni\n", with(no_terminal, {{"LC_ALL", "en_GB.UTF-8"}}), ""},
+        {"Croatian in the C locale, LANGUAGE ignored", "\ni\n", with(terminal, {{"LANGUAGE", "en"}, {"LANG", "C"}}),
+         ""},
     };
     for (const SameBytesCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,6 +222,20 @@ TEST(WindowsProgram, PipedRunsGiveTheLinuxProgramsBytes) {
     }
 }
 
+// With no locale variable the Windows program speaks the user's interface language:
+// wine's, English, where the Linux program stays Croatian.
+TEST(WindowsProgram, InterfaceLanguageWithoutLocaleVariables) {
+    TempDir dir;
+    const Environment no_locale = {{"TERM", "xterm"}, {"LANG", ENV_UNSET}, {"LC_MESSAGES", ENV_UNSET}};
+    const Ran windows_run = run_windows("\ni\n", no_locale, dir.path());
+    EXPECT_NE(windows_run.out.find("   Press ENTER ..."), std::string::npos) << visible(windows_run.out);
+    EXPECT_NE(windows_run.out.find("Thanks for the game and goodbye !"), std::string::npos);
+    const Ran linux_run = run_linux("\ni\n", no_locale, dir.path());
+    EXPECT_NE(linux_run.out.find("   Pritisni ENTER ..."), std::string::npos) << visible(linux_run.out);
+    const Ran croatian = run_windows("\ni\n", with(no_locale, {{"LANGUAGE", "hr"}}), dir.path());
+    EXPECT_EQ(visible(croatian.out), visible(linux_run.out));
+}
+
 // The screens of the Windows program as a terminal shows its byte stream.
 TEST(WindowsProgram, PipedScreensRenderAsOnLinux) {
     TempDir dir;
@@ -221,17 +254,15 @@ Options console_options(const std::string& cwd, const std::vector<std::string>& 
     options.cwd = cwd;
     options.args = {PREFIX};
     options.args.insert(options.args.end(), args.begin(), args.end());
-    options.env = env;
+    options.env = with(CROATIAN_LOCALE, env);
     return options;
 }
 
 // Wine's console puts the terminal in raw mode when the program first reads; a line
 // typed before that would come in with its Enter turned into a line feed, which the
-// console does not take for Enter. Waiting a moment after each prompt covers it.
+// console does not take for Enter. So each prompt is also waited for in raw mode.
 bool wait_for_prompt(Session& session, const std::string& text, int timeout_ms = 20000) {
-    const bool seen = session.wait_for_text(text, timeout_ms);
-    session.pump(200);
-    return seen;
+    return session.wait_for_text(text, timeout_ms) && session.wait_for_keys_taken_raw(timeout_ms);
 }
 
 // The highlighted column of the player view, 0 when none.
@@ -259,26 +290,34 @@ bool at_move_prompt(const Screen& screen) {
     return screen.cursor_row() == 22 && screen.cursor_col() == 4 && screen.text(22, 3, 1) == ">";
 }
 
-// Wine's console, in a terminal too, keeps the escape sequences in its cells as text
-// (it passes them on to the terminal as well, and counts them as columns): the game
-// draws through the console's cells, which wine shows on the terminal.
-TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) {
+// What the whole game waits for, in one language.
+struct GameTexts {
+    Environment env;
+    std::string title_pause;
+    std::string name_prompt;
+    std::string replay;
+    std::string replay_answer;
+    std::string scores_pause;
+    std::string goodbye;
+};
+
+void play_whole_game_in_a_console(const GameTexts& texts) {
     TempDir dir;
-    Session session(WINE_RUN, console_options(dir.path(), {EXE}));
-    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    Session session(WINE_RUN, console_options(dir.path(), {EXE}, texts.env));
+    ASSERT_TRUE(wait_for_prompt(session, texts.title_pause)) << session.screen().dump();
     session.type("");
     ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
     session.type("a");
-    ASSERT_TRUE(wait_for_prompt(session, "ime, molim")) << session.screen().dump();
+    ASSERT_TRUE(wait_for_prompt(session, texts.name_prompt)) << session.screen().dump();
     // ü, ♥ and €: the first two have code page 437 forms (0x81, 0x03), the euro has none.
     session.type("\xC3\xBC\xE2\x99\xA5\xE2\x82\xAC");
     bool named = false;
     int picks = 0;
     for (;;) {
         const bool waiting =
-            session.wait_for([](const Screen& s) { return at_move_prompt(s) || s.contains("Jos jednom"); }, 30000);
+            session.wait_for([&](const Screen& s) { return at_move_prompt(s) || s.contains(texts.replay); }, 30000);
         ASSERT_TRUE(waiting) << session.screen().dump();
-        if (session.screen().contains("Jos jednom")) {
+        if (session.screen().contains(texts.replay)) {
             break;
         }
         if (!named) {
@@ -294,18 +333,38 @@ TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) 
         session.wait_for([](const Screen& s) { return !at_move_prompt(s); }, 10000);
     }
     EXPECT_GT(picks, 0);
-    session.type("n");
+    session.type(texts.replay_answer);
     // The table scrolls in wine's console (its column count), so its bottom half is looked for.
     ASSERT_TRUE(wait_for_prompt(session, "20.    T&K")) << session.screen().dump();
-    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER")) << session.screen().dump();
+    ASSERT_TRUE(wait_for_prompt(session, texts.scores_pause)) << session.screen().dump();
     session.type("");
-    ASSERT_TRUE(wait_for_prompt(session, "Hvala na igri")) << session.screen().dump();
+    ASSERT_TRUE(session.wait_for_text(texts.goodbye, 20000)) << session.screen().dump();
     EXPECT_EQ(session.wait_exit(20000), 0);
     const std::string table = file_bytes(dir.path() + "/d&v.rez");
     EXPECT_TRUE(table.size() == 1829 || table.size() == 1851) << table.size();
     if (table.find("\x81\x03?") != std::string::npos) {
         SUCCEED() << "the win is in the table under the code page 437 name";
     }
+}
+
+// Wine's console, in a terminal too, keeps the escape sequences in its cells as text
+// (it passes them on to the terminal as well, and counts them as columns): the game
+// draws through the console's cells, which wine shows on the terminal.
+TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) {
+    play_whole_game_in_a_console(
+        {{}, "Pritisni ENTER", "ime, molim", "Jos jednom", "n", "Pritisni ENTER", "Hvala na igri"});
+}
+
+// In English (the table's own texts stay the PC's), left at the replay question by
+// the Croatian n that English shares.
+TEST(WindowsProgramInAConsole, WholeGameInEnglish) {
+    play_whole_game_in_a_console({{{"LC_MESSAGES", "en_US.UTF-8"}},
+                                  "Press ENTER",
+                                  "name, please",
+                                  "Again (y/n) ?",
+                                  "n",
+                                  "Press ENTER",
+                                  "Thanks for the game"});
 }
 
 // Keys typed while the computer moves wait unseen, as on the PC, and show in the next
@@ -320,7 +379,6 @@ TEST(WindowsProgramInAConsole, KeysTypedDuringTheComputersTurnShowInTheNextEntry
     ASSERT_TRUE(wait_for_prompt(session, "ime, molim")) << session.screen().dump();
     session.type("Ana");
     ASSERT_TRUE(session.wait_for(at_move_prompt, 30000)) << session.screen().dump();
-    session.pump(200);
     session.type(std::to_string(column_numbers(session.screen(), 6, active_column(session.screen(), 6))[0]));
     ASSERT_TRUE(session.wait_for_text("Biram:", 10000)) << session.screen().dump();
     session.send("xy");
@@ -354,6 +412,20 @@ Modes probe_report(const Screen& screen) {
     return {};
 }
 
+// A replay in the console: the keys come as they are pressed (no Enter), and i leaves it
+// at once, paused or not.
+TEST(WindowsProgramInAConsole, ReplayLeavesWithI) {
+    TempDir dir;
+    put_file(dir.path() + "/games.txt", file_bytes(DUKALO_SOURCE_DIR "/tests/games/corpus.txt"));
+    Session session(WINE_RUN, console_options(dir.path(), {EXE, "--replay", "games.txt", "--speed", "2"}));
+    ASSERT_TRUE(session.wait_for_text("Biram:", 30000)) << session.screen().dump();
+    session.send(" ");
+    session.send("i");
+    EXPECT_EQ(session.wait_exit(30000), 0);
+    // Left within the first game (Ana's): the second game's name never came.
+    EXPECT_FALSE(session.screen().contains("TI      :")) << session.screen().dump();
+}
+
 TEST(WindowsProgramInAConsole, ConsoleModesComeBackAtTheEnd) {
     TempDir dir;
     Session session(WINE_RUN, console_options(dir.path(), {PROBE, EXE}));
@@ -361,7 +433,7 @@ TEST(WindowsProgramInAConsole, ConsoleModesComeBackAtTheEnd) {
     session.type("");
     ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
     session.type("i");
-    ASSERT_TRUE(wait_for_prompt(session, "normal")) << session.screen().dump();
+    ASSERT_TRUE(session.wait_for_text("normal", 20000)) << session.screen().dump();
     const Modes modes = probe_report(session.screen());
     EXPECT_FALSE(modes.before.empty()) << session.screen().dump();
     EXPECT_EQ(modes.after, modes.before);
@@ -379,9 +451,8 @@ TEST(WindowsProgramInAConsole, ControlCLeavesNormalAttributesAndTheModes) {
     ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
     session.type("a");
     ASSERT_TRUE(wait_for_prompt(session, "ime, molim")) << session.screen().dump();
-    session.pump(300);
     session.send("\x03");
-    ASSERT_TRUE(wait_for_prompt(session, "normal")) << session.screen().dump();
+    ASSERT_TRUE(session.wait_for_text("normal", 20000)) << session.screen().dump();
     const Modes modes = probe_report(session.screen());
     EXPECT_EQ(modes.after, modes.before);
     EXPECT_EQ(modes.exit, "c000013a");
@@ -411,15 +482,17 @@ TEST(WindowsProgramInAConsole, ControlCAtDoubleWidthInATallWindowLeavesTheWholeW
     ASSERT_TRUE(wait_for_prompt(session, "d) 9x9")) << session.screen().dump();
     const size_t menu = session.output().size();
     session.send("\x03");
-    ASSERT_TRUE(wait_for_prompt(session, "normal")) << session.screen().dump();
+    ASSERT_TRUE(session.wait_for_text("normal", 20000)) << session.screen().dump();
     const std::string& out = session.output();
     const size_t report = out.rfind("before ");
     ASSERT_NE(report, std::string::npos);
     ASSERT_GT(report, menu);
     const std::string way_out = out.substr(menu, report - menu);
     // Wine's console is drawn through its cells (see the whole game above): they keep
-    // their own attributes and widths, and the way out is a line end, with no sequence.
-    EXPECT_TRUE(std::regex_search(way_out, std::regex("^(\r|\n|\x1b\\[\\?25[hl])*$"))) << visible(way_out);
+    // their own attributes and widths, and the way out is a line end, with no sequence
+    // but wine's own drawing of the cursor.
+    EXPECT_TRUE(std::regex_search(way_out, std::regex("^(\r|\n|\x1b\\[\\?25[hl]|\x1b\\[[0-9;]*H)*$")))
+        << visible(way_out);
     EXPECT_EQ(probe_report(session.screen()).exit, "c000013a") << session.screen().dump();
     int row = 1;
     while (row < 30 && session.screen().row_text(row).find("before ") == std::string::npos) {
@@ -466,6 +539,64 @@ TEST(WindowsProgram, FullDiskKeepsTheOldTable) {
         }
         EXPECT_EQ(names, std::set<std::string>{"d&v.rez"});
     }
+}
+
+// Recorded games: --verify of the corpus, and of files that are not legal or not recorded
+// games, gives the Linux program's lines and status; the replay of the corpus its bytes; a
+// game the Windows program records on a chosen deal verifies on Linux as the Linux
+// program's own record of it does.
+TEST(WindowsProgram, RecordedGamesAgreeWithLinux) {
+    const std::string corpus = file_bytes(DUKALO_SOURCE_DIR "/tests/games/corpus.txt");
+    const std::string header = "dukalo recorded games 1\r\n";
+    const std::string bad_game = "game 1\r\nsize 6\r\nseed 0\r\nname \"Bo\"\r\nline \"-4\"\r\nend 3\r\n";
+    const std::vector<std::pair<std::string, std::string>> files = {{"corpus", corpus},
+                                                                    {"illegal", corpus + bad_game},
+                                                                    {"not recorded", "Hvala\r\n"},
+                                                                    {"broken", header + "game 1\r\nsize x\r\n"}};
+    const Environment terminal = {{"TERM", "xterm"}};
+    for (const auto& [what, text] : files) {
+        SCOPED_TRACE(what);
+        TempDir linux_dir;
+        TempDir windows_dir;
+        put_file(linux_dir.path() + "/games.txt", text);
+        put_file(windows_dir.path() + "/games.txt", text);
+        const Ran linux_run = run_piped({DUKALO_BINARY, "--verify", "games.txt"}, "", terminal, linux_dir.path());
+        const Ran windows_run = run_windows("", terminal, windows_dir.path(), EXE, {"--verify", "games.txt"});
+        EXPECT_EQ(windows_run.out, linux_run.out);
+        EXPECT_EQ(windows_run.err, linux_run.err);
+        EXPECT_EQ(windows_run.status, linux_run.status);
+        if (what == "corpus") {
+            EXPECT_EQ(windows_run.status, 0);
+            EXPECT_EQ(windows_run.out, file_bytes(DUKALO_SOURCE_DIR "/tests/games/corpus.verified"));
+        }
+    }
+
+    TempDir linux_dir;
+    TempDir windows_dir;
+    put_file(linux_dir.path() + "/games.txt", corpus);
+    put_file(windows_dir.path() + "/games.txt", corpus);
+    const std::vector<std::string> replay = {"--replay", "games.txt", "--speed", "1000"};
+    std::vector<std::string> linux_argv = {DUKALO_BINARY};
+    linux_argv.insert(linux_argv.end(), replay.begin(), replay.end());
+    const Ran linux_replay = run_piped(linux_argv, "", terminal, linux_dir.path());
+    const Ran windows_replay = run_windows("", terminal, windows_dir.path(), EXE, replay);
+    EXPECT_EQ(linux_replay.status, 0);
+    EXPECT_GT(linux_replay.out.size(), corpus.size());
+    EXPECT_EQ(visible(windows_replay.out), visible(linux_replay.out));
+    EXPECT_EQ(windows_replay.status, linux_replay.status);
+
+    // Title, menu, name, three refused lines and picks, then i: the same record but the version.
+    const std::string typed = "\na\nIva\nx\n\n-9\n2\ni\n";
+    const std::vector<std::string> record = {"--deal", "7:3", "--record", "new.txt"};
+    std::vector<std::string> linux_record = {DUKALO_BINARY};
+    linux_record.insert(linux_record.end(), record.begin(), record.end());
+    EXPECT_EQ(run_piped(linux_record, typed, terminal, linux_dir.path()).status, 0);
+    EXPECT_EQ(run_windows(typed, terminal, windows_dir.path(), EXE, record).status, 0);
+    const std::string recorded = file_bytes(windows_dir.path() + "/new.txt");
+    EXPECT_EQ(recorded, file_bytes(linux_dir.path() + "/new.txt"));
+    const Ran verified = run_piped({DUKALO_BINARY, "--verify", "new.txt"}, "", terminal, windows_dir.path());
+    EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+    EXPECT_NE(verified.out.find("name=\"Iva\""), std::string::npos) << verified.out;
 }
 
 // A table reached through a symbolic link (made on the file system below wine, which

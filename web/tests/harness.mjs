@@ -51,8 +51,10 @@ export function removeProfile(profile) {
 }
 
 // Chromium (or Firefox) with no network of its own, in the given profile folder (kept
-// between launches, so that a second launch is a browser restart).
+// between launches, so that a second launch is a browser restart). In Croatian unless the
+// extra arguments name other languages (--accept-lang=en-US,en): the page takes the browser's.
 export function launch(profile, extraArgs = [], engine = 'chromium') {
+  const otherLanguage = extraArgs.some((arg) => arg.startsWith('--accept-lang='));
   if (engine === 'firefox') {
     return puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true, userDataDir: profile,
       args: extraArgs, defaultViewport: { width: 1100, height: 800 },
@@ -61,9 +63,11 @@ export function launch(profile, extraArgs = [], engine = 'chromium') {
         'browser.safebrowsing.update.enabled': false,
         'app.update.enabled': false,
         'network.connectivity-service.enabled': false,
+        ...(otherLanguage ? {} : { 'intl.accept_languages': 'hr' }),
       } });
   }
-  const args = [...extraArgs, '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  const language = otherLanguage ? [] : ['--accept-lang=hr'];
+  const args = [...language, ...extraArgs, '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-features=Translate,MediaRouter,OptimizationHints', '--window-size=1100,800'];
   if (process.getuid && process.getuid() === 0) {
@@ -91,9 +95,9 @@ export function sharedBrowser(engine = 'chromium') {
   return shared;
 }
 
-// The game's page with the test clock at the time given, recording what it shows;
-// returns once the program waits for its first line.
-export async function openGame(browser, url, { clock = '10:00:07', record = true, page = null } = {}) {
+// The game's page with the test clock at the time given, recording what it shows, in
+// the language of ?lang= when given; returns once the program waits for its first line.
+export async function openGame(browser, url, { clock = '10:00:07', record = true, page = null, lang = null } = {}) {
   page = page || await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -101,6 +105,7 @@ export async function openGame(browser, url, { clock = '10:00:07', record = true
   const query = new URLSearchParams();
   if (clock) query.set('clock', clock);
   if (record) query.set('record', '');
+  if (lang) query.set('lang', lang);
   await page.goto(`${url}?${query}`.replace(/=(&|$)/g, '$1'));
   await until(page, () => window.dukalo && window.dukalo.writes > 0);
   await idle(page);
@@ -179,9 +184,9 @@ export function probe(page, field) {
 
 // The native game in a folder of its own with the same clock, given the same lines,
 // each typed when it asks; its screen bytes with the echo, as a terminal gets them.
-export function runNative(lines, { clock = '10:00:07', folder = null } = {}) {
+export function runNative(lines, { clock = '10:00:07', folder = null, args = [] } = {}) {
   const cwd = folder || mkdtempSync(join(tmpdir(), 'dukalo-native-'));
-  const result = spawnSync(BINARY, [], {
+  const result = spawnSync(BINARY, args, {
     cwd,
     input: lines.map((line) => line + '\n').join(''),
     env: { TERM: 'xterm', LANG: 'C.UTF-8', TZ: 'UTC0', DUKALO_40COL: '1', DUKALO_TEST_CLOCK: clock,
@@ -256,7 +261,8 @@ export function choosePick(board, column, depth = 7) {
 }
 
 // Plays the game on the page from the name prompt to the end of the program: each
-// pick by choosePick, "n" to the replay question, Enter at the high scores. Returns
+// pick by choosePick, "n" to the replay question, Enter at the high scores (in
+// Croatian or English). Returns
 // the lines typed, the boards seen, and the last screen.
 export async function playToEnd(page, { depth = 7 } = {}) {
   const lines = [];
@@ -270,9 +276,9 @@ export async function playToEnd(page, { depth = 7 } = {}) {
     }
     const shown = await screen(page);
     const text = shown.rows.join('\n');
-    if (text.includes('Jos jednom (d/n)')) {
+    if (text.includes('Jos jednom (d/n)') || text.includes('Again (y/n)')) {
       await type('n');
-    } else if (text.includes('Pritisni ENTER')) {
+    } else if (text.includes('Pritisni ENTER') || text.includes('Press ENTER')) {
       await type('');
     } else {
       const { board, highlighted } = readBoard(shown);

@@ -47,6 +47,8 @@ volatile sig_atomic_t stop_typed_ended = 0;
 // How the line input takes the keys (a KeyboardInput): outside reads keys typed ahead
 // are kept unseen, and the program shows them when the next read begins.
 volatile sig_atomic_t keyboard_input = 0;
+// A replay runs: each key reaches the program as pressed, also after a stop.
+volatile sig_atomic_t replay_keys = 0;
 
 // Every byte to the descriptor, again after an interrupt, and after waiting where the
 // descriptor was left non-blocking: 0, or the errno of the failure (ENOSPC when
@@ -378,13 +380,39 @@ void system_keyboard_line_mode() {
     } else {
         line_mode.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
     }
-    if (input == KeyboardInput::ONE_KEY) {
+    if (input == KeyboardInput::ONE_KEY || replay_keys != 0) {
         line_mode.c_lflag &= static_cast<tcflag_t>(~ICANON);
         line_mode.c_cc[VMIN] = 1;
         line_mode.c_cc[VTIME] = 0;
     }
+    // A replay's keys pause it and leave it: unseen.
+    if (replay_keys != 0) {
+        line_mode.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    }
     line_mode.c_iflag |= ICRNL;
     tcsetattr(in_fd, TCSANOW, &line_mode);
+}
+
+void system_keyboard_key_mode() {
+    replay_keys = 1;
+    if (terminal_saved) {
+        system_keyboard_line_mode();
+    }
+}
+
+int32_t system_console_key(int32_t milliseconds) {
+    struct pollfd ready {
+        in_fd, POLLIN, 0
+    };
+    if (poll(&ready, 1, milliseconds) <= 0) {
+        return -1;
+    }
+    unsigned char key = 0;
+    const ssize_t got = read(in_fd, &key, 1);
+    if (got == 1) {
+        return key;
+    }
+    return got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) ? -1 : -2;
 }
 
 void system_keyboard_input(KeyboardInput input) {
@@ -443,5 +471,7 @@ void system_run_command(const char* interpreter, const char* line) {
 }
 
 void system_error_write(const char* bytes, int32_t length) { (void)write_fully(2, bytes, length); }
+
+int system_output_write(const char* bytes, int32_t length) { return write_fully(1, bytes, length); }
 
 void system_exit(int status) { std::exit(status); }

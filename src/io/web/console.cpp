@@ -60,6 +60,17 @@ void system_run_command(const char* /*interpreter*/, const char* /*line*/) {
 
 void system_error_write(const char* bytes, int32_t length) { dukalo_error_write(bytes, length); }
 
+// The page hands over each key as it is typed whenever the program asks for one.
+void system_keyboard_key_mode() {}
+
+int32_t system_console_key(int32_t milliseconds) { return dukalo_key(milliseconds); }
+
+// The page takes no options; what would go to a standard output goes with the errors.
+int system_output_write(const char* bytes, int32_t length) {
+    dukalo_error_write(bytes, length);
+    return 0;
+}
+
 void system_exit(int status) {
     // The page sees the end through the runtime and offers to start again.
     std::exit(status);

@@ -14,10 +14,16 @@ int32_t dukalo_terminal_read(char* bytes, int32_t capacity);
 // The error output, shown on the same terminal.
 void dukalo_error_write(const char* bytes, int32_t length);
 
+// The language the page shows the game in ("en", "hr"), up to capacity bytes: how many.
+int32_t dukalo_language(char* bytes, int32_t capacity);
+
 // Hours, minutes, seconds and hundredths of the page's clock.
 void dukalo_time_of_day(int32_t* fields);
 // Waits: the milliseconds pass on the page's clock.
 void dukalo_sleep(int32_t milliseconds);
+// Waits: the first byte of the next key typed on the page's terminal within the
+// milliseconds of the page's clock, or -1 when none came (a replay's keys).
+int32_t dukalo_key(int32_t milliseconds);
 
 // Waits: 1 once the exclusive lock of the name, shared by every tab of the site, is
 // held; 0 when the browser has no locks to give.

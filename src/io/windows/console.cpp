@@ -342,6 +342,34 @@ void system_keyboard_restore() { restore_modes(); }
 
 void system_keyboard_line_mode() { set_modes(); }
 
+void system_keyboard_key_mode() {
+    if (modes_saved) {
+        DWORD key_mode = saved_in_mode | ENABLE_PROCESSED_INPUT;
+        key_mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+        SetConsoleMode(in_handle, key_mode);
+    }
+}
+
+int32_t system_console_key(int32_t milliseconds) {
+    // Input from a file or a pipe gives no keys: the replay goes on by itself.
+    if (!in_is_console) {
+        return -2;
+    }
+    if (WaitForSingleObject(in_handle, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0) {
+        return -1;
+    }
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (ReadConsoleInputW(in_handle, &record, 1, &count) == 0 || count != 1) {
+        return -2;
+    }
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    if (record.EventType != KEY_EVENT || key.bKeyDown == 0 || key.uChar.UnicodeChar == 0) {
+        return -1;
+    }
+    return key.uChar.UnicodeChar < 0x80 ? static_cast<int32_t>(key.uChar.UnicodeChar) : ' ';
+}
+
 void system_run_command(const char* interpreter, const char* line) {
     // "COMSPEC" /c LINE: the interpreter's name is quoted, the line given as typed.
     static wchar_t command[COMMAND_CAPACITY];
@@ -385,6 +413,10 @@ void system_run_command(const char* interpreter, const char* line) {
 
 void system_error_write(const char* bytes, int32_t length) {
     (void)write_bytes(GetStdHandle(STD_ERROR_HANDLE), bytes, length);
+}
+
+int system_output_write(const char* bytes, int32_t length) {
+    return write_bytes(GetStdHandle(STD_OUTPUT_HANDLE), bytes, length);
 }
 
 void system_exit(int status) {
