@@ -6,6 +6,8 @@
 # make fuzz: every fuzz target for FUZZ_SECONDS each, FUZZ_JOBS at a time, in build-fuzz.
 # make format: lay out the sources as .clang-format says.
 # make release: the downloads of the commit, reproducibly, in dist/ (see the release block).
+# make hall: the hall of fame's server, build/dukalo-hall; make hall-serve: it on 127.0.0.1
+# with an SQLite file, serving the page pointed at it.
 BUILD ?= build
 PKG_BUILD ?= build-pkg
 WIN_BUILD ?= build-win
@@ -30,7 +32,8 @@ PACKAGE_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_HARDENI
 
 CLANG_FORMAT ?= clang-format-14
 
-.PHONY: play build windows test check deps bench package format clean web web-site web-serve web-measure fuzz
+.PHONY: play build windows test check deps bench package format clean web web-site web-serve web-measure fuzz \
+  hall hall-serve
 
 play: build
 	./$(BUILD)/dukalo
@@ -46,6 +49,18 @@ windows:
 
 deps:
 	sh tools/test-deps
+
+hall:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_HALL=ON
+	cmake --build $(BUILD) --target dukalo-hall -j $(JOBS)
+
+# The server with its SQLite file in the build folder, and a copy of the page at its /
+# whose configuration names the hall of the same address.
+HALL_PORT ?= 8438
+hall-serve: hall web
+	rm -rf $(BUILD)/hall-site && cp -a $(WEB_BUILD)/site $(BUILD)/hall-site
+	printf "export const HALL_ADDRESS = '/';\n" > $(BUILD)/hall-site/config.js
+	./$(BUILD)/dukalo-hall --db $(BUILD)/hall.sqlite --port $(HALL_PORT) --site $(BUILD)/hall-site
 
 web:
 	sh tools/test-deps web
@@ -74,12 +89,13 @@ test: deps
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 	$(MAKE) web-site
 	$(MAKE) release-check
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_BENCH=ON -DDUKALO_HALL=ON \
 	  -DDUKALO_WINDOWS_BUILD=$(abspath $(WIN_BUILD)) -DDUKALO_WEB_SITE=$(abspath $(WEB_BUILD))/site $(RELEASE_TESTS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_SANITIZE=ON \
+	  -DDUKALO_HALL=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 	$(FUZZ_CONFIGURE)
@@ -92,7 +108,7 @@ test: deps
 # The native build's tests without the other builds they can be pointed at (make test
 # points them at the Windows build, the site and the release again).
 check:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDUKALO_WERROR=ON -DDUKALO_TESTS=ON -DDUKALO_HALL=ON \
 	  -DDUKALO_WINDOWS_BUILD= -DDUKALO_WEB_SITE= -DDUKALO_RELEASE_DIST=
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -122,7 +138,7 @@ package:
 	cd $(PKG_BUILD) && cpack -G DEB
 
 format:
-	$(CLANG_FORMAT) -i $$(find src tests bench -name '*.cpp' -o -name '*.hpp')
+	$(CLANG_FORMAT) -i $$(find src tests bench server -name '*.cpp' -o -name '*.hpp')
 
 clean:
 	-[ -d $(WIN_BUILD) ] && tools/wine-run $(abspath $(WIN_BUILD))/wineprefix -k

@@ -3,12 +3,14 @@
 // start again when it ends. Nothing here knows the game's rules or screens.
 import createDukalo from './dukalo.js';
 import { makeClock } from './clock.js';
+import { HALL_ADDRESS } from './config.js';
 import { createControls } from './controls.js';
+import { createHall } from './hall.js';
 import { createLineInput } from './line-input.js';
 import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
 import { createLanguage } from './language.js';
-import { askedOn, labelOf } from './questions.js';
+import { askedOn, labelOf, playerWonOn } from './questions.js';
 import { createReader } from './reader.js';
 import { GAMES_FILE, LINKED_FILE, createRecorded } from './recorded.js';
 import { createStorage } from './storage.js';
@@ -21,6 +23,9 @@ const restartButton = document.getElementById('restart');
 const againButton = document.getElementById('again-deal');
 const share = document.getElementById('share');
 const notes = document.getElementById('notes');
+const hallSend = document.getElementById('hall-send');
+const hallOpen = document.getElementById('hall-open');
+const hallView = document.getElementById('hall');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 const DESKTOP_SMALLEST_FONT = 18;
 
@@ -55,6 +60,13 @@ const storage = createStorage(note);
 const recorded = createRecorded({ storage });
 // The deal of the last recorded game, for "play this deal again".
 let lastDeal = null;
+// The hall of fame of the site's configuration, if it names one.
+const hall = createHall(HALL_ADDRESS);
+// The game that the player may send to the hall, once: the last one played here.
+let sendable = null;
+let replaying = false;
+// Whether the last game's end screen said the player won.
+let lastWon = false;
 const reader = createReader(document.getElementById('spoken'));
 const terminal = createTerminal(screen, {
   stage: document.getElementById('stage'),
@@ -80,6 +92,7 @@ const input = createLineInput({
     terminal.term.write('', () => {
       if (!input.reading) return;
       asked = askedOn(terminal, language);
+      if (asked === 'replay') lastWon = playerWonOn(terminal, language);
       terminal.input?.setAttribute('aria-label', labelOf(asked, terminal, language));
       controls.showKeys(asked);
       probe.settled();
@@ -175,11 +188,83 @@ async function offerRecorded() {
   document.getElementById('share-game').href = recorded.gameLink(last.text);
   document.getElementById('share-deal').href = recorded.dealLink(last.size, last.seed);
   share.hidden = false;
+  // A game played (not replayed) and won may go to the hall, if the player asks.
+  if (hall.enabled && !replaying && lastWon && !/\nleft\n/.test(last.text)) {
+    sendable = last.text;
+    hallSend.hidden = false;
+  }
 }
+
+hallSend.addEventListener('click', async () => {
+  if (sendable === null) return;
+  const text = sendable;
+  sendable = null;
+  hallSend.hidden = true;
+  note('Saljem...');
+  const { message, values } = await hall.send(text);
+  note(message, values);
+});
+
+// The hall's tables outside the terminal; an entry replays in the terminal.
+function hallTable(table) {
+  const element = document.createElement('table');
+  const caption = element.createCaption();
+  caption.textContent = `${table.size} x ${table.size}`;
+  const head = element.createTHead().insertRow();
+  for (const title of ['', 'Ime', 'Bodovi', 'Racunalo', 'Datum', '']) {
+    const cell = document.createElement('th');
+    cell.textContent = title ? language.t(title, 'page') : '';
+    head.appendChild(cell);
+  }
+  const body = element.createTBody();
+  for (const entry of table.entries) {
+    const row = body.insertRow();
+    for (const value of [`${entry.rank}.`, entry.name, entry.player, entry.computer, entry.date.slice(0, 10)]) {
+      row.insertCell().textContent = value;
+    }
+    const watch = document.createElement('button');
+    watch.type = 'button';
+    watch.textContent = language.t('Pogledaj', 'page');
+    watch.dataset.game = entry.game;
+    watch.addEventListener('click', async () => {
+      const text = await hall.game(entry.game);
+      if (text === null) {
+        note('Dvorana nije dala igru.');
+        return;
+      }
+      hallView.hidden = true;
+      clock = makeClock(parameters.get('clock'));
+      start({ replay: text });
+    });
+    row.insertCell().appendChild(watch);
+  }
+  return element;
+}
+
+hallOpen.hidden = !hall.enabled;
+hallOpen.addEventListener('click', async () => {
+  const place = document.getElementById('hall-tables');
+  place.replaceChildren();
+  hallView.hidden = false;
+  const tables = await hall.tables();
+  if (tables === null) {
+    place.textContent = language.t('Dvorana slavnih nije dostupna.', 'page');
+    return;
+  }
+  for (const table of tables) {
+    place.appendChild(hallTable(table));
+  }
+  hallView.dataset.shown = 'yes';
+});
+document.getElementById('hall-close').addEventListener('click', () => {
+  hallView.hidden = true;
+  delete hallView.dataset.shown;
+});
 
 // The program's arguments: every game recorded; a linked game replayed; a linked or
 // chosen deal played.
 async function runArguments(request) {
+  replaying = Boolean(request?.replay);
   if (request?.replay) {
     await recorded.storeLinked(request.replay);
     return ['--replay', LINKED_FILE];
@@ -256,6 +341,9 @@ async function start(request = recorded.linked(location.hash)) {
   restartButton.hidden = true;
   againButton.hidden = true;
   share.hidden = true;
+  hallSend.hidden = true;
+  sendable = null;
+  lastWon = false;
   status.textContent = '';
   endedWith = null;
   input.clear();

@@ -60,3 +60,13 @@ export function labelOf(asked, terminal, language) {
   }
   return label;
 }
+
+// Whether the game-over screen, where the replay question is asked, says that the player
+// won (the computer's headlines when it lost), in any language: only then does the page
+// offer the game to a hall, which checks it anyway.
+const PLAYER_WON = ['IZGUBIO SAM !!!', 'TVOJA POBJEDA  !?!', 'POBJEDA JE TVOJA !!!'];
+export function playerWonOn(terminal, language) {
+  let screen = '';
+  for (let row = 0; row < 25; ++row) screen += terminal.rowText(row) + '\n';
+  return PLAYER_WON.some((headline) => language.everyForm(headline).some((form) => screen.includes(form)));
+}

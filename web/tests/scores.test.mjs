@@ -134,6 +134,9 @@ for (const engine of h.ENGINES) describe(`the score file in the browser (${engin
       const page = await h.openGame(browser, url, WINS[0]);
       const holder = await browser.newPage();
       await holder.goto(url);
+      // The game's tab in front: a browser slows the timers of a tab behind another
+      // (Firefox to a second or more a wait), which the game's waits are made of.
+      await page.bringToFront();
       for (const [game, replay] of [[1, 'd'], [2, 'n']]) {
         for (const line of ['', 'a', WINS[0].name]) {
           await h.typeLine(page, line);

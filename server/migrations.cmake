@@ -1,0 +1,18 @@
+# The migrations of server/migrations/KIND/NNNN_*.sql, in their order, as one generated
+# source: the server applies those its database has not had yet.
+file(GLOB SQLITE_MIGRATIONS ${SOURCE}/migrations/sqlite/*.sql)
+file(GLOB POSTGRES_MIGRATIONS ${SOURCE}/migrations/postgresql/*.sql)
+list(SORT SQLITE_MIGRATIONS)
+list(SORT POSTGRES_MIGRATIONS)
+set(TEXT "// Made by server/migrations.cmake from server/migrations/: do not edit.\n#include \"migrations.hpp\"\n\n")
+foreach(kind SQLITE POSTGRES)
+  string(TOLOWER ${kind} lower)
+  string(APPEND TEXT "const std::vector<std::string> ${kind}_MIGRATIONS = {\n")
+  foreach(file ${${kind}_MIGRATIONS})
+    file(READ ${file} sql)
+    string(APPEND TEXT "    R\"migration(${sql})migration\",\n")
+  endforeach()
+  string(APPEND TEXT "};\n")
+endforeach()
+file(WRITE ${OUTPUT}.new "${TEXT}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
