@@ -36,6 +36,22 @@ install(CODE "
 install(FILES ${DUKALO_DOC_BUILD}/dukalo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES README.md packaging/copyright ${DUKALO_DOC_BUILD}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/dukalo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry's icon: the page's (web/icon.py), drawn at the sizes of the icon theme.
+find_program(DUKALO_ICON_PYTHON python3 REQUIRED)
+set(DUKALO_ICON_SIZES 48 64 128 256)
+set(DUKALO_ICONS)
+foreach(size ${DUKALO_ICON_SIZES})
+  set(icon ${CMAKE_BINARY_DIR}/icons/${size}x${size}/dukalo.png)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+    COMMAND ${DUKALO_ICON_PYTHON} ${CMAKE_SOURCE_DIR}/web/icon.py ${size} ${icon}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/icon.py
+    VERBATIM)
+  list(APPEND DUKALO_ICONS ${icon})
+  install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(icons ALL DEPENDS ${DUKALO_ICONS})
+add_dependencies(documents icons)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dukalo)

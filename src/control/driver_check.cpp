@@ -6,6 +6,7 @@
 #include "io/console.hpp"
 #include "io/record.hpp"
 #include "io/record_file.hpp"
+#include "io/refusal_advice.hpp"
 #include "io/terminal.hpp"
 #include "screens/lines.hpp"
 
@@ -32,10 +33,11 @@ constexpr Text MISSING_DRIVER[] = {
     "Zatim resetiraj kompjuter i ponovo pokreni igru !",
 };
 
-// A refusal is a normal end.
+// A refusal is a normal end. The system's advice follows the PC's.
 template <std::size_t N>
 [[noreturn]] void refuse(const Text (&explanation)[N]) {
     write_lines(explanation);
+    write_refusal_advice();
     end_program(0);
 }
 

@@ -12,8 +12,20 @@ void out_byte(Output& out, char byte) { append_byte(out, byte); }
 
 void out_text(Output& out, const char* text) { append_string(out, text); }
 
-void out_glyph(const AnsiFilter& filter, Output& out, unsigned char byte) {
-    if (filter.mode == ConsoleMode::UTF8) {
+// G0 switched to the line-drawing set or back, where it holds the other.
+void out_line_drawing(AnsiFilter& filter, Output& out, bool on) {
+    if (filter.line_drawing != on) {
+        filter.line_drawing = on;
+        out_text(out, on ? LINE_DRAWING_ON : LINE_DRAWING_OFF);
+    }
+}
+
+void out_glyph(AnsiFilter& filter, Output& out, unsigned char byte) {
+    if (filter.mode == ConsoleMode::EIGHT_BIT) {
+        const EightBitGlyph glyph = cp437_eight_bit(byte, filter.eight_bit_set);
+        out_line_drawing(filter, out, glyph.line_drawing);
+        out_byte(out, static_cast<char>(glyph.byte));
+    } else if (filter.mode == ConsoleMode::UTF8) {
         char glyph[3];
         append_bytes(out, glyph, encode_utf8(CP437_GLYPHS[byte], glyph));
     } else if (filter.mode == ConsoleMode::RAW) {
@@ -34,8 +46,12 @@ bool is_control(const AnsiFilter& filter, unsigned char byte) {
     return filter.mode != ConsoleMode::CP437 && (byte == 7 || byte == 8 || byte == 9);
 }
 
-void out_character(const AnsiFilter& filter, Output& out, unsigned char byte) {
-    if (is_control(filter, byte) || (byte >= 32 && byte < 127)) {
+void out_character(AnsiFilter& filter, Output& out, unsigned char byte) {
+    if (is_control(filter, byte)) {
+        out_byte(out, static_cast<char>(byte));
+    } else if (byte >= 32 && byte < 127) {
+        // (ASCII is G0's other set.)
+        out_line_drawing(filter, out, false);
         out_byte(out, static_cast<char>(byte));
     } else {
         out_glyph(filter, out, byte);
@@ -234,7 +250,7 @@ void finish_renditions(AnsiFilter& filter, Output& out, Parameters p) {
     filter.sequence_length = 0;
 }
 
-void out_sequence_as_text(const AnsiFilter& filter, Output& out) {
+void out_sequence_as_text(AnsiFilter& filter, Output& out) {
     // Not a sequence the PC driver knows: its ESC shows as the glyph, the rest as text.
     out_glyph(filter, out, 27);
     for (int32_t k = 1; k < filter.sequence_length; ++k) {

@@ -9,12 +9,16 @@
 // or conceal afterwards where the PC had done so already.
 #include <cstdint>
 
+#include "io/eight_bit.hpp"
 #include "io/screen_model.hpp"
 
 enum class ConsoleMode : uint8_t {
     UTF8,   // code page 437 shown as UTF-8, escape sequences kept to what the PC driver knows
     CP437,  // the locale is code page 437 itself: the characters go out unchanged
-    RAW,    // every byte unchanged, both ways (for byte-exact tests)
+    // an 8-bit terminal (not UTF-8): the lines in the DEC line-drawing set, the rest in
+    // the locale's set (io/eight_bit.hpp), never a C1 control
+    EIGHT_BIT,
+    RAW,  // every byte unchanged, both ways (for byte-exact tests)
 };
 
 inline constexpr int32_t SEQUENCE_CAPACITY = 24;
@@ -31,6 +35,9 @@ struct PcAttribute {
 
 struct AnsiFilter {
     ConsoleMode mode = ConsoleMode::UTF8;
+    // In EIGHT_BIT: the locale's set, and whether G0 holds the line-drawing set now.
+    EightBitSet eight_bit_set = EightBitSet::NONE;
+    bool line_drawing = false;
     // An escape sequence being collected, held until it is known to be one the PC driver obeys.
     char sequence[SEQUENCE_CAPACITY] = {};
     int32_t sequence_length = 0;

@@ -4,6 +4,7 @@
 
 #include "io/append_buffer.hpp"
 #include "io/cp437.hpp"
+#include "io/eight_bit.hpp"
 #include "io/environment.hpp"
 #include "io/language.hpp"
 #include "io/screen_model.hpp"
@@ -93,8 +94,9 @@ constexpr char WRAP_ON[] = ESC "[?7h";
 constexpr Sequence SINGLE_WIDTH_BELOW = sequence(ESC "7" ESC "#5", ESC "[B" ESC "#5", PC_ROWS - 1, ESC "8");
 static_assert(SINGLE_WIDTH_BELOW.length > 0);
 // The worst case, every piece at once, is the capacity the back-ends size their copies by.
-static_assert(static_cast<int32_t>(sizeof NORMAL_RENDITION + sizeof WHOLE_SCREEN_SCROLLING + sizeof WRAP_ON) - 3 +
-                  SINGLE_WIDTH_BELOW.length ==
+static_assert(static_cast<int32_t>(sizeof NORMAL_RENDITION + sizeof LINE_DRAWING_OFF + sizeof WHOLE_SCREEN_SCROLLING +
+                                   sizeof WRAP_ON) -
+                  4 + SINGLE_WIDTH_BELOW.length ==
               LEAVING_TEXT_CAPACITY);
 char leaving[LEAVING_TEXT_CAPACITY];
 
@@ -143,6 +145,15 @@ void put_filtered(const char* bytes, int32_t length) {
 void put_unfiltered(Text text) {
     escapes_written = escapes_written || text.length > 0;
     put_filtered(text.bytes, text.length);
+}
+
+// Typed bytes as the program echoes them: in ASCII, where G0 held the line-drawing set.
+void put_echo(const char* bytes, int32_t length) {
+    if (filter.line_drawing) {
+        filter.line_drawing = false;
+        put_unfiltered(LINE_DRAWING_OFF);
+    }
+    put_filtered(bytes, length);
 }
 
 void set_scroll_region() {
@@ -206,6 +217,9 @@ int32_t repaint() {
     model_feed(model, repaint_bytes + drawn, out.length - drawn);
     input_end += typed;
     output.length = 0;
+    // The repaint leaves G0 holding ASCII.
+    filter.line_drawing = false;
+    model.line_drawing = false;
     write_console(repaint_bytes, out.length);
     return typed;
 }
@@ -224,7 +238,7 @@ void show_typed_ahead() {
     static char shown[ECHO_BYTES_PER_BYTE * INPUT_CAPACITY];
     AppendBuffer out{shown, sizeof shown};
     echo_typed(filter.mode, input + from, to - from, out);
-    put_filtered(shown, out.length);
+    put_echo(shown, out.length);
     input_unshown = input_end - to;
 }
 
@@ -305,7 +319,7 @@ void edit_to_line_end() {
         }
         AppendBuffer out{echo_bytes, sizeof echo_bytes};
         const KeyEffect effect = edit_line(filter.mode, keys, line, static_cast<unsigned char>(key), out);
-        put_filtered(echo_bytes, out.length);
+        put_echo(echo_bytes, out.length);
         input_end = input_start + line.length;
         if (effect == KeyEffect::LINE_ENDED) {
             break;
@@ -441,11 +455,16 @@ void leave_console() {
 }  // namespace
 
 void console_start(ConsoleOutput written) {
-    ConsoleFacts facts{false, false, 0, 0, false};
+    ConsoleFacts facts{false, EightBitSet::NONE, false, 0, 0, false};
     system_console_start(facts);
     lines_only = written == ConsoleOutput::LINES;
     filter.mode = facts.locale_is_cp437 ? ConsoleMode::CP437 : ConsoleMode::UTF8;
     model_start(model, filter.mode == ConsoleMode::UTF8);
+    if (!facts.locale_is_cp437 && facts.eight_bit_set != EightBitSet::NONE) {
+        filter.mode = ConsoleMode::EIGHT_BIT;
+        filter.eight_bit_set = facts.eight_bit_set;
+        model_start_eight_bit(model, facts.eight_bit_set);
+    }
     interprets_escapes = facts.interprets_escapes;
     double_width = double_width_wanted(environment(), facts.draws_double_width);
     scroll_region_wanted = facts.rows > PC_ROWS && !lines_only;
@@ -463,6 +482,11 @@ void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
     filter = AnsiFilter{};
     filter.mode = mode;
     model_start(model, mode == ConsoleMode::UTF8);
+    if (mode == ConsoleMode::EIGHT_BIT) {
+        // The tests' 8-bit terminal: the C locale's ASCII.
+        filter.eight_bit_set = EightBitSet::ASCII;
+        model_start_eight_bit(model, EightBitSet::ASCII);
+    }
     double_width = false;
     output.length = 0;
     input_start = input_end = 0;
@@ -485,6 +509,9 @@ Text console_leaving_text() {
     const auto add = [&out](Text text) { append_bytes(out, text.bytes, text.length); };
     if (escapes_written) {
         add(NORMAL_RENDITION);
+        if (filter.mode == ConsoleMode::EIGHT_BIT) {
+            add(LINE_DRAWING_OFF);
+        }
         if (scroll_region_set) {
             add(WHOLE_SCREEN_SCROLLING);
         }
@@ -533,6 +560,11 @@ void console_flush() {
         (void)repaint();
         return;
     }
+    // Every write leaves G0 holding ASCII, for a repaint and the way out.
+    if (filter.line_drawing) {
+        filter.line_drawing = false;
+        put_unfiltered(LINE_DRAWING_OFF);
+    }
     write_output();
 }
 
@@ -543,6 +575,14 @@ void console_wait_for_window() {
     int32_t columns = 0;
     system_console_size(rows, columns);
     if (rows == 0 || columns == 0 || (rows >= PC_ROWS && columns >= PC_COLUMNS)) {
+        return;
+    }
+    // A terminal that takes the window-size request becomes large enough by itself: no
+    // notice then, and nothing drawn yet that its resize could have lost.
+    write_output();
+    if (console_interprets_escapes() &&
+        system_console_ask_size(rows > PC_ROWS ? rows : PC_ROWS, columns > PC_COLUMNS ? columns : PC_COLUMNS)) {
+        (void)system_console_screen_lost();
         return;
     }
     static Record notice;
@@ -591,6 +631,8 @@ int32_t console_read_line(char* line, int32_t capacity) {
     }
     if (filter.mode == ConsoleMode::UTF8) {
         length = utf8_to_cp437(raw, length);
+    } else if (filter.mode == ConsoleMode::EIGHT_BIT) {
+        eight_bit_to_cp437(raw, length, filter.eight_bit_set);
     }
     const int32_t kept = length < capacity ? length : capacity;
     std::memcpy(line, raw, static_cast<size_t>(kept));

@@ -43,11 +43,12 @@ void console_run_command(const char* line, int32_t length);
 // What leaves the console usable, for the back-end's interrupt handlers: normal
 // attributes, nothing concealed, the whole screen scrolling. Safe in a signal handler.
 Text console_leaving_text();
-// The longest text console_leaving_text() gives: every piece at once (a taller window's
-// scroll region, line wrap turned off, the 25 rows of a double-width 40-column screen).
+// The longest text console_leaving_text() gives: every piece at once (ASCII back in G0
+// on an 8-bit terminal, a taller window's scroll region, line wrap turned off, the 25
+// rows of a double-width 40-column screen).
 // Every buffer that holds the text is sized by it; the console layer checks at compile
 // time that its pieces add up to it.
-inline constexpr int32_t LEAVING_TEXT_CAPACITY = 167;
+inline constexpr int32_t LEAVING_TEXT_CAPACITY = 170;
 
 // Bytes to the standard output or the error output as they are, with no console
 // started: for the answers of options. True when written whole.

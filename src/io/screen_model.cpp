@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : uint8_t { GROUND, ESCAPE, ESCAPE_HASH, ESCAPE_INTERMEDIATE, CONTROL_SEQUENCE };
+enum : uint8_t { GROUND, ESCAPE, ESCAPE_HASH, ESCAPE_G0, ESCAPE_INTERMEDIATE, CONTROL_SEQUENCE };
 
 constexpr Pen DEFAULT_PEN{};
 constexpr int32_t MAX_ARGUMENTS = 16;
@@ -263,9 +263,11 @@ void escape_final(ScreenModel& model, uint8_t byte) {
     if (byte == 'c') {
         // A full reset: only what the console layer told the model stays.
         const bool utf8 = model.utf8;
+        const EightBitSet eight_bit_set = model.eight_bit_set;
         const bool forty_columns = model.forty_columns;
         const int32_t wide_faults = model.wide_faults;
         model_start(model, utf8);
+        model.eight_bit_set = eight_bit_set;
         model.forty_columns = forty_columns;
         model.wide_faults = wide_faults;
     } else if (byte == '7') {
@@ -299,6 +301,15 @@ void double_width_mark(ScreenModel& model, uint8_t byte) {
 }
 
 void text_byte(ScreenModel& model, uint8_t byte) {
+    if (model.eight_bit_set != EightBitSet::NONE) {
+        // 127 and the C1 controls draw nothing.
+        if (byte == 127 || (byte >= 0x80 && byte < 0xA0)) {
+            return;
+        }
+        const bool line = model.line_drawing && byte >= 0x5F && byte < 127;
+        put_character(model, line ? cp437_from_line_drawing(byte) : cp437_from_eight_bit(byte, model.eight_bit_set));
+        return;
+    }
     if (!model.utf8) {
         if (byte >= 32 && byte != 127) {
             put_character(model, byte);
@@ -337,6 +348,8 @@ void feed_byte(ScreenModel& model, uint8_t byte) {
             model.overlong = false;
         } else if (byte == '#') {
             model.state = ESCAPE_HASH;
+        } else if (byte == '(') {
+            model.state = ESCAPE_G0;
         } else if (byte >= 0x20 && byte <= 0x2F) {
             model.state = ESCAPE_INTERMEDIATE;
         } else {
@@ -347,6 +360,12 @@ void feed_byte(ScreenModel& model, uint8_t byte) {
     case ESCAPE_HASH:
         model.state = GROUND;
         double_width_mark(model, byte);
+        return;
+    case ESCAPE_G0:
+        model.state = GROUND;
+        if (byte == '0' || byte == 'B') {
+            model.line_drawing = byte == '0';
+        }
         return;
     case ESCAPE_INTERMEDIATE:
         if (byte < 0x20 || byte > 0x2F) {
@@ -415,8 +434,24 @@ void out_pen(Out& out, Pen pen) {
     out_text(out, "m");
 }
 
-void out_character(Out& out, const ScreenModel& model, uint8_t character) {
-    if (character >= 32 && character < 127) {
+// Whether the repaint's G0 holds the line-drawing set.
+struct RepaintSet {
+    bool line_drawing = false;
+};
+
+void out_g0(Out& out, RepaintSet& g0, bool line_drawing) {
+    if (g0.line_drawing != line_drawing) {
+        g0.line_drawing = line_drawing;
+        out_text(out, line_drawing ? LINE_DRAWING_ON : LINE_DRAWING_OFF);
+    }
+}
+
+void out_character(Out& out, const ScreenModel& model, RepaintSet& g0, uint8_t character) {
+    if (model.eight_bit_set != EightBitSet::NONE) {
+        const EightBitGlyph glyph = cp437_eight_bit(character, model.eight_bit_set);
+        out_g0(out, g0, glyph.line_drawing);
+        append_byte(out, static_cast<char>(glyph.byte));
+    } else if (character >= 32 && character < 127) {
         append_byte(out, static_cast<char>(character));
     } else if (model.utf8) {
         char glyph[3];
@@ -463,7 +498,10 @@ void out_cursor(Out& out, const ScreenModel& model, Pen pen) {
             pen = cell.pen;
             out_pen(out, pen);
         }
-        out_character(out, model, cell.character);
+        // (A character set's designation keeps the wrap pending.)
+        RepaintSet g0;
+        out_character(out, model, g0, cell.character);
+        out_g0(out, g0, false);
     }
     if (!same_pen(model.pen, pen)) {
         out_pen(out, model.pen);
@@ -518,6 +556,11 @@ void model_start(ScreenModel& model, bool utf8) {
     model.utf8 = utf8;
 }
 
+void model_start_eight_bit(ScreenModel& model, EightBitSet set) {
+    model_start(model, false);
+    model.eight_bit_set = set;
+}
+
 void model_feed(ScreenModel& model, const char* bytes, int32_t length) {
     for (int32_t k = 0; k < length; ++k) {
         feed_byte(model, static_cast<uint8_t>(bytes[k]));
@@ -526,6 +569,11 @@ void model_feed(ScreenModel& model, const char* bytes, int32_t length) {
 
 int32_t model_repaint(const ScreenModel& model, bool scroll_region, char* bytes) {
     Out out{bytes, REPAINT_CAPACITY};
+    RepaintSet g0;
+    if (model.eight_bit_set != EightBitSet::NONE) {
+        // From ASCII, whatever G0 held.
+        out_text(out, LINE_DRAWING_OFF);
+    }
     if (scroll_region) {
         out_text(out, ESC "[1;25r");
     }
@@ -555,9 +603,10 @@ int32_t model_repaint(const ScreenModel& model, bool scroll_region, char* bytes)
                 pen = cells[column - 1].pen;
                 out_pen(out, pen);
             }
-            out_character(out, model, cells[column - 1].character);
+            out_character(out, model, g0, cells[column - 1].character);
         }
     }
+    out_g0(out, g0, false);
     if (model.saved) {
         // A column past the middle of a row marked double width is reached with the mark
         // taken off a moment: the mark keeps the cursor's column.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "io/cp437.hpp"
+#include "io/eight_bit.hpp"
 
 inline constexpr int32_t MODEL_ROWS = 25;
 inline constexpr int32_t MODEL_COLUMNS = 80;
@@ -52,8 +53,11 @@ struct ScreenModel {
     int32_t saved_row = 1;
     int32_t saved_column = 1;
     Pen saved_pen;
-    // The bytes are UTF-8 (else code page 437 bytes).
+    // The bytes are UTF-8 (else code page 437 bytes, or with an 8-bit set those of that
+    // set and of the DEC line-drawing set while G0 holds it).
     bool utf8 = true;
+    EightBitSet eight_bit_set = EightBitSet::NONE;
+    bool line_drawing = false;
     // The PC is in a 40-column mode (told by the console layer).
     bool forty_columns = false;
     // Set by every erase of the whole screen; the console layer clears it.
@@ -73,6 +77,8 @@ struct ScreenModel {
 
 // Starts afresh: an empty screen, the cursor at the top left.
 void model_start(ScreenModel& model, bool utf8);
+// The same for a terminal of an 8-bit set (io/eight_bit.hpp).
+void model_start_eight_bit(ScreenModel& model, EightBitSet set);
 // The terminal has received these bytes.
 void model_feed(ScreenModel& model, const char* bytes, int32_t length);
 

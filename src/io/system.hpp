@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "io/clock.hpp"
+#include "io/eight_bit.hpp"
 #include "io/record.hpp"
 #include "io/store.hpp"
 
@@ -17,6 +18,9 @@ struct EditKeys;
 struct ConsoleFacts {
     // The characters of the locale are code page 437 themselves.
     bool locale_is_cp437;
+    // The terminal shows an 8-bit set, not UTF-8: the locale's set is neither UTF-8 nor
+    // code page 437 and the terminal did not decode a UTF-8 character. NONE otherwise.
+    EightBitSet eight_bit_set;
     // The console interprets escape sequences by itself (a terminal, or a console whose
     // escape processing was switched on).
     bool interprets_escapes;
@@ -61,6 +65,11 @@ void system_keyboard_input(KeyboardInput input);
 void system_console_edit_keys(EditKeys& keys);
 // Rows and columns of the window now; 0 when unknown.
 void system_console_size(int32_t& rows, int32_t& columns);
+// Asks the window to become rows x columns (the window-size request, ESC [ 8 ; rows ;
+// columns t, which xterm and the VTE-based terminals answer by resizing) and waits a
+// moment for the resize: true when the window has at least that size then. False at
+// once where the console takes no such request.
+bool system_console_ask_size(int32_t rows, int32_t columns);
 // The keyboard back as the program found it (for a command, and on the way out).
 void system_keyboard_restore();
 // Line input with echo again (after a command).
@@ -73,6 +82,10 @@ int32_t system_console_key(int32_t milliseconds);
 // Runs one command line through the interpreter and waits for it; nothing when it
 // cannot start. The interpreter owns the keyboard meanwhile.
 void system_run_command(const char* interpreter, const char* line);
+// What a player of this system does when the start was refused for want of the ANSI
+// driver (TERM names no terminal): a line for the error output (begun on a fresh line,
+// ended by the program's last line end), empty where the PC's advice is the whole answer.
+const char* system_refusal_advice();
 // Bytes to the error output, written whole.
 void system_error_write(const char* bytes, int32_t length);
 // Bytes to the standard output as they are (no line-end translation), written whole:
@@ -185,7 +198,19 @@ int32_t system_share_publish(const char* path);
 Text system_language();
 
 // ---- Directories ----
+// These answer 0 or the system's error number of the refusal (never an interruption).
 
-// A directory at path for its owner only (mode 0700), made when missing: true when
-// one is there afterwards. Its parents are made by the caller first.
-bool system_make_directory(const char* path);
+// A directory at path for its owner only (mode 0700), made when missing: 0 when one is
+// there afterwards. Its parents are made by the caller first.
+int32_t system_make_directory(const char* path);
+// The directory at path takes new files (it may be written and searched).
+int32_t system_directory_takes_files(const char* path);
+// The file at path may be read and written; ENOENT's number (or the system's own) when
+// there is none.
+int32_t system_file_read_write(const char* path);
+// True when the error number means that the file is not there.
+bool system_error_is_missing(int32_t error);
+// The system's own words for an error number (valid until the next call).
+const char* system_error_text(int32_t error);
+// The home directory that the user database gives the user; null when none.
+const char* system_user_home();

@@ -40,6 +40,12 @@ void write_score_row(RecordFile& file, int32_t k, const ScoreEntry (&row)[SCORE_
 
 Text score_file_path() { return SCORES_IN_USER_DATA ? data_file_path(SCORE_FILE_NAME) : SCORE_FILE_NAME; }
 
+void check_score_directory() {
+    if (SCORES_IN_USER_DATA) {
+        check_data_directory(SCORE_FILE_NAME);
+    }
+}
+
 void create_score_file() {
     static RecordFile file;
     create_missing_file(file, score_file_path());

@@ -29,6 +29,10 @@ struct ScoreTable {
 // Where the table is kept: "d&v.rez" in the current directory for a build from
 // source, in the user's data directory (made when missing) for the installed game.
 Text score_file_path();
+// At start-up, where the table is kept in the user's data directory: the directory is
+// made or found and can keep the table, or the program ends at once with a report
+// that says why (io/data_directory.hpp). Nothing where the table is in the current one.
+void check_score_directory();
 // Writes the 25 default records; the file appears whole. If another game created
 // the file meanwhile, that file is kept.
 void create_score_file();

@@ -230,6 +230,28 @@ TEST_F(DriverCheck, ProgramRefusesWithoutConfigurationFile) {
     EXPECT_FALSE(session.screen().contains("Pritisni ENTER"));
 }
 
+// After either refusal, the error output says on a line of its own what to do on this
+// system (the in-process checks above hold the console's output to the PC's alone).
+TEST_F(DriverCheck, RefusalIsFollowedByTheSystemsAdvice) {
+    const std::string advice = "Start dukalo in a terminal emulator (such as xterm): it sets TERM to its name.";
+    const struct {
+        const char* what;
+        std::optional<std::string> config;
+        int row;  // of the advice
+    } cases[] = {{"no file", std::nullopt, 3}, {"no driver line", "FILES=30\r\n", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir case_dir;
+        if (c.config) put_file(case_dir.path() + "/" + CONFIG_NAME, *c.config);
+        Session session(DUKALO_BINARY, without_term(case_dir.path()));
+        EXPECT_EQ(session.wait_exit(), 0);
+        EXPECT_EQ(session.screen().row_text(c.row), advice + blanks(80 - advice.size())) << session.screen().dump();
+        EXPECT_EQ(session.screen().row_text(c.row + 1), blanks(80)) << session.screen().dump();
+        // Plain text, the refusal's last line ended first.
+        EXPECT_NE(session.output().find("\r\n" + advice + "\r\r\n"), std::string::npos) << printable(session.output());
+    }
+}
+
 // In English the refusal is English, and still plain text.
 TEST_F(DriverCheck, ProgramRefusesInEnglish) {
     put_file(dir.path() + "/" + CONFIG_NAME, "FILES=30\r\n");

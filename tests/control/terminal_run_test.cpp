@@ -9,6 +9,7 @@
 
 #include "control/play.hpp"
 #include "harness/compare.hpp"
+#include "harness/files.hpp"
 #include "harness/screen.hpp"
 #include "io/screen_model.hpp"
 #include "screens/game_screen.hpp"
@@ -387,6 +388,58 @@ TEST(TerminalRun, SmallWindowNoticeBreaksBetweenWords) {
         ASSERT_TRUE(play.reach(TITLE_PAUSE)) << session.screen().dump();
         leave_from_title(play);
     }
+}
+
+// A small window first asks the terminal for the PC's size (at least, on both sides),
+// after the 25-row region of a taller one. A terminal that answers by resizing gets no
+// notice and the title at once; one that does not answer gets the notice after the request.
+TEST(TerminalRun, SmallWindowAsksForThePcSizeFirst) {
+    const struct {
+        int rows;
+        int cols;
+        std::string first;  // the output's first bytes: the request
+    } windows[] = {{24, 80, "\x1b[8;25;80t"}, {20, 100, "\x1b[8;25;100t"}, {30, 60, "\x1b[1;25r\x1b[8;30;80t"}};
+    for (const auto& window : windows) {
+        for (const bool answered : {true, false}) {
+            SCOPED_TRACE(std::to_string(window.rows) + " x " + std::to_string(window.cols) +
+                         (answered ? ", answered" : ", not answered"));
+            TempDir dir;
+            Play play(window_of(dir, window.rows, window.cols));
+            Session& session = play.session();
+            ASSERT_TRUE(session.wait_for([&](const Screen&) { return session.output().find(window.first) == 0; }))
+                << printable(session.output());
+            if (answered) {
+                session.resize(window.rows > 25 ? window.rows : 25, window.cols > 80 ? window.cols : 80);
+            } else {
+                ASSERT_TRUE(session.wait_for_text("ENTER.")) << session.screen().dump();
+                EXPECT_EQ(session.output().find("Prozor ima"), window.first.size()) << printable(session.output());
+                session.type("");
+            }
+            ASSERT_TRUE(play.reach(TITLE_PAUSE)) << session.screen().dump();
+            EXPECT_EQ(session.output().find("Prozor ima") == std::string::npos, answered)
+                << printable(session.output());
+            if (answered) {
+                // The title's clear comes right after the request: nothing drawn again.
+                EXPECT_EQ(session.output().substr(window.first.size(), 11), "\x1b[2J\x1b[H\x1b[0m")
+                    << printable(session.output());
+            }
+            leave_from_title(play);
+        }
+    }
+}
+
+// Where TERM names no terminal (the PC's way, with its driver), no request is sent.
+TEST(TerminalRun, SmallWindowWithoutTermGetsNoRequest) {
+    TempDir dir;
+    put_file(dir.path() + "/c:\\config.sys", "DEVICE=C:\\DOS\\ANSI.SYS\r\n");
+    Options options = window_of(dir, 24, 80);
+    options.env = {{"TERM", ENV_UNSET}};
+    Play play(options);
+    ASSERT_TRUE(play.session().wait_for_text("ENTER.")) << play.screen().dump();
+    EXPECT_EQ(play.session().output().find("Prozor ima"), 0u) << printable(play.session().output());
+    play.session().type("");
+    ASSERT_TRUE(play.reach(TITLE_PAUSE)) << play.screen().dump();
+    leave_from_title(play);
 }
 
 TEST(TerminalRun, NoNoticeInAWindowLargeEnough) {

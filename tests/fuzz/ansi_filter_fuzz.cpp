@@ -1,6 +1,7 @@
 // The ANSI filter on any bytes the program could write, in each console mode. It must
 // let out only the sequences the PC driver obeyed, whole, and characters a terminal
-// shows: no C1 control, valid UTF-8 where the terminal takes UTF-8, and no more than
+// shows: no C1 control, valid UTF-8 where the terminal takes UTF-8, in an 8-bit one only
+// the locale's set and the G0 designations of the line-drawing set, and no more than
 // FILTER_OUTPUT_LIMIT bytes for one byte in. The console's echo of the same bytes as
 // typed keys holds to the same property, with no sequence at all and no control but
 // CR LF for a line end, and ECHO_BYTES_PER_BYTE bytes at most for one byte in.
@@ -172,7 +173,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     AnsiFilter filter;
-    filter.mode = data[0] % 3 == 0 ? ConsoleMode::UTF8 : data[0] % 3 == 1 ? ConsoleMode::CP437 : ConsoleMode::RAW;
+    constexpr ConsoleMode MODES[] = {ConsoleMode::UTF8, ConsoleMode::CP437, ConsoleMode::RAW, ConsoleMode::EIGHT_BIT};
+    constexpr EightBitSet SETS[] = {EightBitSet::ASCII, EightBitSet::LATIN_1, EightBitSet::LATIN_9};
+    filter.mode = MODES[data[0] % 4];
+    if (filter.mode == ConsoleMode::EIGHT_BIT) {
+        filter.eight_bit_set = SETS[(data[0] / 4) % 3];
+    }
     std::string out;
     // Exactly the room the header promises, so that one byte more is an overflow.
     std::vector<char> room(FILTER_OUTPUT_LIMIT);
@@ -189,6 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char wrap = 'h';
     for (size_t k = 0; k < out.size(); ++k) {
         const auto byte = static_cast<unsigned char>(out[k]);
+        // An 8-bit terminal's G0 designations: the line-drawing set or ASCII.
+        if (filter.mode == ConsoleMode::EIGHT_BIT &&
+            (out.compare(k, 3, LINE_DRAWING_ON) == 0 || out.compare(k, 3, LINE_DRAWING_OFF) == 0)) {
+            k += 2;
+            continue;
+        }
         if (byte == 27) {
             const size_t length = passed_sequence(out, k, wrap);
             if (length == 0) {
@@ -202,6 +214,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (filter.mode == ConsoleMode::UTF8) {
             FUZZ_CHECK(byte >= 0x20 || passed_control(byte));
+        } else if (filter.mode == ConsoleMode::EIGHT_BIT) {
+            // An 8-bit terminal: no C1 control, nothing but the locale's set and the controls.
+            FUZZ_CHECK(byte < 0x80 || byte >= 0xA0);
+            FUZZ_CHECK(byte != 0x0E && byte != 0x0F && byte != 0x7F);
+            FUZZ_CHECK(byte >= 0x20 || passed_control(byte));
+            FUZZ_CHECK(filter.eight_bit_set != EightBitSet::ASCII || byte < 0x80);
         } else {
             check_code_page_text(byte);
         }

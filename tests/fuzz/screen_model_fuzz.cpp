@@ -1,8 +1,9 @@
 // The screen model on any bytes a terminal could receive. Its repaint, at most
 // REPAINT_CAPACITY bytes, draws the same screen on a terminal whatever it showed:
 // a fresh model fed the repaint, or one that had drawn something else, ends with the
-// same cells, double-width marks, cursor, pending wrap, pen and saved cursor. Bytes fed
-// in two pieces build the same model as fed at once.
+// same cells, double-width marks, cursor, pending wrap, pen and saved cursor (for an
+// 8-bit terminal, the same characters of its sets, and G0 back to ASCII). Bytes fed in
+// two pieces build the same model as fed at once.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "fuzz_support.hpp"
 #include "io/cp437.hpp"
+#include "io/eight_bit.hpp"
 #include "io/screen_model.hpp"
 
 namespace {
@@ -27,6 +29,10 @@ void check_same_screen(const ScreenModel& a, const ScreenModel& b) {
             // A code page 437 terminal is drawn again with the stand-ins of the bytes it would obey.
             const auto shown = [&](const ScreenModel& m) {
                 const auto character = m.cells[row][column].character;
+                if (m.eight_bit_set != EightBitSet::NONE) {
+                    const EightBitGlyph glyph = cp437_eight_bit(character, m.eight_bit_set);
+                    return static_cast<unsigned char>(glyph.line_drawing ? glyph.byte | 0x80 : glyph.byte);
+                }
                 return m.utf8 ? character : cp437_drawable(character);
             };
             FUZZ_CHECK(shown(a) == shown(b));
@@ -61,6 +67,7 @@ void check_same_model(const ScreenModel& a, const ScreenModel& b) {
     FUZZ_CHECK(std::memcmp(a.parameters, b.parameters, sizeof a.parameters) == 0);
     FUZZ_CHECK(a.decoder.code == b.decoder.code && a.decoder.remaining == b.decoder.remaining);
     FUZZ_CHECK(a.wide_faults == b.wide_faults);
+    FUZZ_CHECK(a.line_drawing == b.line_drawing);
 }
 
 ScreenModel model;
@@ -75,16 +82,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool utf8 = (data[0] & 1) != 0;
     const bool forty_columns = (data[0] & 2) != 0;
     const bool scroll_region = (data[0] & 4) != 0;
+    constexpr EightBitSet SETS[] = {EightBitSet::NONE, EightBitSet::ASCII, EightBitSet::LATIN_1, EightBitSet::NONE};
+    const EightBitSet eight_bit_set = SETS[(data[0] >> 3) & 3];
+    const auto start = [&](ScreenModel& m) {
+        if (eight_bit_set != EightBitSet::NONE) {
+            model_start_eight_bit(m, eight_bit_set);
+        } else {
+            model_start(m, utf8);
+        }
+    };
     // The bytes: the screen drawn, then (from the split) what another terminal showed.
     const size_t split = 3 + (static_cast<size_t>(data[1]) << 8 | data[2]) % (size - 2);
     const char* bytes = reinterpret_cast<const char*>(data) + 3;
     const auto length = static_cast<int32_t>(split - 3);
 
-    model_start(model, utf8);
+    start(model);
     model.forty_columns = forty_columns;
     model_feed(model, bytes, length);
 
-    model_start(pieces, utf8);
+    start(pieces);
     pieces.forty_columns = forty_columns;
     const int32_t first = length / 2;
     model_feed(pieces, bytes, first);
@@ -96,14 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t repaint_length = model_repaint(model, scroll_region, repaint.data());
     FUZZ_CHECK(repaint_length > 0 && repaint_length <= REPAINT_CAPACITY);
 
-    model_start(fresh, utf8);
+    start(fresh);
     fresh.forty_columns = forty_columns;
     model_feed(fresh, repaint.data(), repaint_length);
     check_same_screen(model, fresh);
     FUZZ_CHECK(fresh.autowrap == model.autowrap);
     FUZZ_CHECK(fresh.state == 0);
+    FUZZ_CHECK(!fresh.line_drawing);
 
-    model_start(other, utf8);
+    start(other);
     other.forty_columns = forty_columns;
     model_feed(other, reinterpret_cast<const char*>(data) + split, static_cast<int32_t>(size - split));
     // A terminal in the middle of a sequence takes the repaint's first bytes into it.

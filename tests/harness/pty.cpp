@@ -131,6 +131,11 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     set_var(env, "TERM", "xterm");
+    // The terminal decodes UTF-8 (unless the options say otherwise), and so does the
+    // locale, whatever the test's own: in another the program would ask the terminal.
+    set_var(env, "LANG", "C.UTF-8");
+    set_var(env, "LC_ALL", ENV_UNSET);
+    set_var(env, "LC_CTYPE", ENV_UNSET);
     set_var(env, "COLUMNS", ENV_UNSET);
     set_var(env, "LINES", ENV_UNSET);
     for (const char* name :
@@ -184,6 +189,8 @@ Session::Session(const std::string& binary, const Options& options) : screen_(op
     const bool job_control = options.job_control;
     const size_t stopped_length = std::strlen(JOB_STOPPED_TEXT);
     screen_.resize(options.rows, options.cols);
+    screen_.set_utf8(options.utf8);
+    answers_ = options.answers;
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(options.rows);
     ws.ws_col = static_cast<unsigned short>(options.cols);
@@ -246,6 +253,10 @@ bool Session::read_some(int timeout_ms) {
             std::string_view chunk(buf, static_cast<std::size_t>(n));
             output_ += chunk;
             screen_.feed(chunk);
+            const std::string answer = screen_.take_answers();
+            if (answers_ && !answer.empty()) {
+                (void)!write(master_, answer.data(), answer.size());
+            }
             got = true;
             continue;
         }

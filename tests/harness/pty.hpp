@@ -21,6 +21,10 @@ struct Options {
     std::vector<std::string> args;                         // after argv[0]
     int rows = 25;                                         // the window's size
     int cols = 80;
+    // The terminal decodes UTF-8; false: it reads 8-bit characters (Screen::set_utf8).
+    bool utf8 = true;
+    // The terminal answers device reports (the cursor's position) as a terminal does.
+    bool answers = false;
     // The program runs as a shell's job: in a process group of its own in the
     // foreground, under a parent that, when it stops, takes the terminal back, writes
     // JOB_STOPPED_TEXT, reads a line and continues it in the foreground (as "fg").
@@ -41,10 +45,10 @@ std::string faketime_library();
 
 // One program run in a pseudo-terminal of 25 x 80 (unless the options say otherwise),
 // its output rendered on a Screen. The variables by which the program tells
-// terminals apart are unset unless the options set them. The line discipline is left as the kernel sets it up (echo,
-// canonical lines, CR to NL on input), so typing behaves as at a console;
-// text typed before the program reads is echoed at once, as on a real one.
-// Every wait is bounded; the destructor kills and reaps a child still running.
+// terminals apart are unset unless the options set them; the locale is C.UTF-8. The line discipline is left as the
+// kernel sets it up (echo, canonical lines, CR to NL on input), so typing behaves as at a console; text typed before
+// the program reads is echoed at once, as on a real one. Every wait is bounded; the destructor kills and reaps a child
+// still running.
 class Session {
 public:
     Session(const std::string& binary, const Options& options = {});
@@ -95,6 +99,7 @@ private:
     int64_t last_action_ = 0;
     pid_t pid_ = -1;
     bool eof_ = false;
+    bool answers_ = false;
     bool reaped_ = false;
     int status_ = -1;
 };

@@ -14,7 +14,9 @@ namespace {
 constexpr int CONCEAL_FONT = 9;
 constexpr std::size_t MAX_CSI = 64;
 
-void discard_output(const char*, size_t, void*) {}
+void keep_answer(const char* bytes, size_t length, void* answers) {
+    static_cast<std::string*>(answers)->append(bytes, length);
+}
 
 void append_utf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
@@ -79,13 +81,25 @@ Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
     vt_ = vterm_new(rows, cols);
     if (vt_ == nullptr) throw std::runtime_error("vterm_new failed");
     vterm_set_utf8(vt_, 1);
-    // Answer-back (device reports) has nowhere to go.
-    vterm_output_set_callback(vt_, discard_output, nullptr);
+    // Answer-back (device reports) is kept for a session that gives it to the program.
+    vterm_output_set_callback(vt_, keep_answer, &answers_);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
 }
 
 Screen::~Screen() { vterm_free(vt_); }
+
+void Screen::set_utf8(bool on) {
+    vterm_set_utf8(vt_, on ? 1 : 0);
+    // The state takes its decoding at a reset.
+    vterm_screen_reset(screen_, 1);
+}
+
+std::string Screen::take_answers() {
+    std::string taken;
+    taken.swap(answers_);
+    return taken;
+}
 
 void Screen::end_csi(std::string& out, char final_byte) {
     // pending_ holds ESC '[' and the parameter/intermediate bytes.

@@ -40,6 +40,11 @@ public:
     int cursor_col() const;
     // The row is marked double width (ESC # 6).
     bool double_width(int row) const;
+    // The terminal decodes UTF-8 (as made), or reads 8-bit characters: 0x80 to 0x9F are
+    // C1 controls then, as in xterm started in a C or Latin-1 locale.
+    void set_utf8(bool on);
+    // What the terminal answered (device reports: the cursor's position) since the last call.
+    std::string take_answers();
     // The window changes its size; what it shows stays.
     void resize(int rows, int cols);
     int rows() const { return rows_; }
@@ -58,4 +63,5 @@ private:
     // Escape-sequence scanner state for the conceal rewrite (see feed()).
     enum class Scan { TEXT, ESCAPE, CSI } scan_ = Scan::TEXT;
     std::string pending_;
+    std::string answers_;
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -112,6 +114,20 @@ TEST(Package, ContentsWithTheirModes) {
         "-rw-r--r-- root/root ./usr/share/doc/dukalo/README.md",
         "-rw-r--r-- root/root ./usr/share/doc/dukalo/changelog.gz",
         "-rw-r--r-- root/root ./usr/share/doc/dukalo/copyright",
+        "drwxr-xr-x root/root ./usr/share/icons/",
+        "drwxr-xr-x root/root ./usr/share/icons/hicolor/",
+        "drwxr-xr-x root/root ./usr/share/icons/hicolor/128x128/",
+        "drwxr-xr-x root/root ./usr/share/icons/hicolor/128x128/apps/",
+        "-rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/dukalo.png",
+        "drwxr-xr-x root/root ./usr/share/icons/hicolor/256x256/",
+        "drwxr-xr-x root/root ./usr/share/icons/hicolor/256x256/apps/",
+        "-rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/dukalo.png",
+        "drwxr-xr-x root/root ./usr/share/icons/hicolor/48x48/",
+        "drwxr-xr-x root/root ./usr/share/icons/hicolor/48x48/apps/",
+        "-rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/dukalo.png",
+        "drwxr-xr-x root/root ./usr/share/icons/hicolor/64x64/",
+        "drwxr-xr-x root/root ./usr/share/icons/hicolor/64x64/apps/",
+        "-rw-r--r-- root/root ./usr/share/icons/hicolor/64x64/apps/dukalo.png",
         "drwxr-xr-x root/root ./usr/share/man/",
         "drwxr-xr-x root/root ./usr/share/man/man6/",
         "-rw-r--r-- root/root ./usr/share/man/man6/dukalo.6.gz",
@@ -164,6 +180,29 @@ TEST_F(Extracted, ManualAndChangelogCompressedWithoutNameOrTime) {
     }
     EXPECT_EQ(lines_of(file_bytes(path("/usr/share/doc/dukalo/copyright")))[0],
               "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+}
+
+// The desktop entry names its icon, which the icon theme's folders hold at each size:
+// the page's picture as a PNG of that width and height.
+TEST_F(Extracted, DesktopEntryHasItsIconAtEachSize) {
+    const std::vector<std::string> entry = lines_of(file_bytes(path("/usr/share/applications/dukalo.desktop")));
+    EXPECT_NE(std::find(entry.begin(), entry.end(), "Icon=dukalo"), entry.end());
+    EXPECT_NE(std::find(entry.begin(), entry.end(), "Terminal=true"), entry.end());
+    for (const uint32_t size : {48u, 64u, 128u, 256u}) {
+        SCOPED_TRACE(size);
+        const std::string side = std::to_string(size);
+        const std::string png = file_bytes(path("/usr/share/icons/hicolor/" + side + "x" + side + "/apps/dukalo.png"));
+        ASSERT_GE(png.size(), 24u);
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        const auto big_endian = [&png](size_t at) {
+            uint32_t value = 0;
+            for (size_t k = 0; k < 4; ++k) value = value << 8 | static_cast<unsigned char>(png[at + k]);
+            return value;
+        };
+        EXPECT_EQ(big_endian(16), size);
+        EXPECT_EQ(big_endian(20), size);
+    }
 }
 
 TEST_F(Extracted, BinaryIsHardenedAndStripped) {
@@ -265,9 +304,9 @@ TEST_F(Extracted, TableInTheDataDirectoryIsTheOneShown) {
     EXPECT_TRUE(names_in(cwd.path()).empty());
 }
 
-// A data directory that cannot be made: the error report of a file that cannot be
-// created, status 1, and no table anywhere else.
-TEST_F(Extracted, UnusableDataDirectoryEndsWithTheErrorReport) {
+// A data directory that cannot be made: reported at once, before any screen, with the
+// directory, the system's reason and the way out; status 1, and no table anywhere else.
+TEST_F(Extracted, UnusableDataDirectoryIsReportedBeforeAnyGame) {
     TempDir base;
     TempDir cwd;
     put_file(base.path() + "/file", "");
@@ -276,14 +315,12 @@ TEST_F(Extracted, UnusableDataDirectoryEndsWithTheErrorReport) {
     options.faketime = FAST_CLOCK;
     options.env = {{"XDG_DATA_HOME", base.path() + "/file/data"}};
     Play play(options, binary());
-    play.start_game("a", "Ana");
-    play.play_to_end(6, first_number);
-    play.session().type("n");
     EXPECT_EQ(play.session().wait_exit(), 1);
-    const std::string report =
-        "\r\nrun-time error F6416: OPEN(" + base.path() + "/file/data/dukalo/d&v.rez)\r\n- file not found\r\n";
-    EXPECT_NE(play.session().output().find(report), std::string::npos) << printable(play.session().output().substr(
-        play.session().output().size() > 200 ? play.session().output().size() - 200 : 0));
+    const std::string report = "\r\ndukalo: no directory for the high-score table: " + base.path() +
+                               "/file/data/dukalo\r\n- " + base.path() +
+                               "/file: Not a directory\r\nSet XDG_DATA_HOME to a directory you may write (the "
+                               "table goes into its dukalo folder),\r\nor unset it for ~/.local/share/dukalo.\r\n";
+    EXPECT_EQ(play.session().output(), report) << printable(play.session().output());
     EXPECT_TRUE(names_in(cwd.path()).empty());
     EXPECT_EQ(names_in(base.path()), std::set<std::string>{"file"});
 }

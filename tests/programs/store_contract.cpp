@@ -319,8 +319,9 @@ Outcome a_directory_is_made_once() {
     const std::string path = path_of("data");
     const std::string file = path_of("file");
     put(file, "x");
-    return check(system_make_directory(path.c_str()) && fs::is_directory(path) && system_make_directory(path.c_str()) &&
-                     !system_make_directory(file.c_str()),
+    // 0, or the system's error number.
+    return check(system_make_directory(path.c_str()) == 0 && fs::is_directory(path) &&
+                     system_make_directory(path.c_str()) == 0 && system_make_directory(file.c_str()) != 0,
                  "a directory is made, found again, and a file is not one");
 }
 

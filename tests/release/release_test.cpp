@@ -78,7 +78,8 @@ TEST(StaticBinary, WholeGameInTheUnpackedFolderKeepsTheTableInTheDataDirectory) 
 
 // The texts beside the programs: Windows' in CR LF, the others in LF, each whole lines.
 TEST(Downloads, TextsEndTheirLinesAsTheirSystemDoes) {
-    const std::string windows = std::string(DUKALO_RELEASE_UNPACKED) + "/windows/dukalo-" + DUKALO_VERSION;
+    const std::string windows =
+        std::string(DUKALO_RELEASE_UNPACKED) + "/windows/dukalo-" + DUKALO_VERSION + "-windows-x86_64";
     const std::string web = std::string(DUKALO_RELEASE_UNPACKED) + "/web/dukalo-" + DUKALO_VERSION + "-web";
     EXPECT_EQ(names_in(windows), (std::set<std::string>{"LICENSE.txt", "README.txt", "dukalo.exe"}));
     EXPECT_TRUE(names_in(web).count("index.html") == 1 && names_in(web).count("README.txt") == 1);
@@ -108,6 +109,39 @@ TEST(Downloads, TextsEndTheirLinesAsTheirSystemDoes) {
     }
 }
 
+// Each download unpacks into one folder of its own name, so that two unpacked in one
+// place never merge: the Windows zip's is named for Windows, not as the source's.
+TEST(Downloads, EachUnpacksIntoAFolderOfItsOwn) {
+    const std::string unpacked = DUKALO_RELEASE_UNPACKED;
+    const std::string name = std::string("dukalo-") + DUKALO_VERSION;
+    EXPECT_EQ(names_in(unpacked + "/windows"), std::set<std::string>{name + "-windows-x86_64"});
+    EXPECT_EQ(names_in(unpacked + "/web"), std::set<std::string>{name + "-web"});
+    EXPECT_EQ(names_in(unpacked + "/source"), std::set<std::string>{name});
+    EXPECT_EQ(names_in(unpacked), (std::set<std::string>{"source", "web", "windows", name + "-linux-x86_64"}));
+}
+
+// The licence at the top of the source, as in the repository, in the words of the
+// package's copyright file.
+TEST(Downloads, SourceHasTheLicenceAtItsTop) {
+    const std::string source = std::string(DUKALO_RELEASE_UNPACKED) + "/source/dukalo-" + DUKALO_VERSION;
+    const std::string licence = file_bytes(source + "/LICENSE");
+    EXPECT_EQ(licence, file_bytes(std::string(DUKALO_SOURCE_DIR) + "/LICENSE"));
+    EXPECT_NE(licence.find("Copyright 2026 The Dukalo i Ventir developers\n"), std::string::npos) << licence;
+    // Each line of the copyright file's Expat text, its one-blank indent and "." for an empty line.
+    const std::string copyright = file_bytes(source + "/packaging/copyright");
+    size_t at = copyright.find("License: Expat\n ");
+    ASSERT_NE(at, std::string::npos);
+    at = copyright.find('\n', at) + 1;
+    std::string expected;
+    for (size_t end = 0; at < copyright.size(); at = end + 1) {
+        end = copyright.find('\n', at);
+        const std::string line = copyright.substr(at + 1, end - at - 1);
+        expected += (line == "." ? "" : line) + "\n";
+    }
+    ASSERT_GT(expected.size(), 900u);
+    EXPECT_NE(licence.find(expected), std::string::npos) << licence;
+}
+
 // Nothing but the binary, /dev/null and the data directory it makes: no loader, no
 // library, no locale or time zone files, no /proc.
 TEST(StaticBinary, PlaysInAnEmptyRoot) {
@@ -129,6 +163,41 @@ TEST(StaticBinary, PlaysInAnEmptyRoot) {
     const size_t size = file_bytes(root.path() + "/home/.local/share/dukalo/d&v.rez").size();
     EXPECT_TRUE(size == 1829 || size == 1851) << size;
     EXPECT_EQ(names_in(root.path()), (std::set<std::string>{"dev", "dukalo", "home"}));
+}
+
+// With HOME unset the table goes under the home that /etc/passwd gives, never into the
+// folder the game is started in (the root here); without such a home the game says so
+// at once and writes nothing.
+TEST(StaticBinary, WithoutHomeTakesTheUserDatabasesHome) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "chroot needs root";
+    }
+    TempDir root;
+    ASSERT_EQ(mkdir((root.path() + "/dev").c_str(), 0755), 0);
+    if (mknod((root.path() + "/dev/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "no device nodes here: " << std::strerror(errno);
+    }
+    put_file(root.path() + "/dukalo", file_bytes(BINARY));
+    ASSERT_EQ(chmod((root.path() + "/dukalo").c_str(), 0755), 0);
+    Options options;
+    options.args = {root.path(), "/dukalo"};
+    options.env = {{"HOME", ENV_UNSET}, {"XDG_DATA_HOME", ENV_UNSET}};
+    {
+        Play play(options, "/usr/sbin/chroot");
+        EXPECT_EQ(play.session().wait_exit(), 1);
+        EXPECT_NE(play.session().output().find("dukalo: no directory for the high-score table: neither "
+                                               "XDG_DATA_HOME nor HOME is set"),
+                  std::string::npos)
+            << printable(play.session().output());
+        EXPECT_EQ(names_in(root.path()), (std::set<std::string>{"dev", "dukalo"}));
+    }
+    ASSERT_EQ(mkdir((root.path() + "/etc").c_str(), 0755), 0);
+    put_file(root.path() + "/etc/passwd", "root:x:0:0:root:/player:/bin/sh\n");
+    Play play(options, "/usr/sbin/chroot");
+    play_one_game(play);
+    const size_t size = file_bytes(root.path() + "/player/.local/share/dukalo/d&v.rez").size();
+    EXPECT_TRUE(size == 1829 || size == 1851) << size;
+    EXPECT_EQ(names_in(root.path()), (std::set<std::string>{"dev", "dukalo", "etc", "player"}));
 }
 
 }  // namespace

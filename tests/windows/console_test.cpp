@@ -102,6 +102,8 @@ protected:
         _putenv_s("TERM", "");
         reread_environment();
         console_start();
+        // The start writes a sequence to see whether the console processes it.
+        fake_console_clear();
         terminal_reset();
     }
     void TearDown() override {

@@ -211,7 +211,14 @@ TEST(WindowsProgram, PipedRunsGiveTheLinuxProgramsBytes) {
         std::filesystem::remove(CONFIG_SYS);
         EXPECT_FALSE(linux_run.out.empty());
         EXPECT_EQ(visible(windows_run.out), visible(linux_run.out));
-        EXPECT_EQ(windows_run.err, linux_run.err);
+        // After the PC's refusal Linux alone adds its advice (a terminal emulator).
+        std::string linux_err = linux_run.err;
+        const std::string advice = "\nStart dukalo in a terminal emulator (such as xterm): it sets TERM to its name.";
+        if (linux_err.size() >= advice.size() &&
+            linux_err.compare(linux_err.size() - advice.size(), advice.size(), advice) == 0) {
+            linux_err.resize(linux_err.size() - advice.size());
+        }
+        EXPECT_EQ(windows_run.err, linux_err);
         EXPECT_EQ(windows_run.status, linux_run.status);
     }
 }
@@ -341,6 +348,9 @@ void play_whole_game_in_a_console(const GameTexts& texts) {
     }
 }
 
+// Wine's console, in a terminal too, keeps the escape sequences in its cells as text
+// (it passes them on to the terminal as well, and counts them as columns): the game
+// draws through the console's cells, which wine shows on the terminal.
 TEST(WindowsProgramInAConsole, WholeGameReachesTheExitScreenWithTheFileWritten) {
     play_whole_game_in_a_console(
         {{}, "Pritisni ENTER", "ime, molim", "Jos jednom", "n", "Pritisni ENTER", "Hvala na igri"});
@@ -479,9 +489,10 @@ TEST(WindowsProgramInAConsole, ControlCAtDoubleWidthInATallWindowLeavesTheWholeW
     ASSERT_NE(report, std::string::npos);
     ASSERT_GT(report, menu);
     const std::string way_out = out.substr(menu, report - menu);
-    // The rows below the cursor single width again, then the cursor put back.
-    EXPECT_TRUE(std::regex_search(way_out, std::regex("\x1b#5\x1b"
-                                                      "8(\r|\n|\x1b\\[\\?25[hl])*$")))
+    // Wine's console is drawn through its cells (see the whole game above): they keep
+    // their own attributes and widths, and the way out is a line end, with no sequence
+    // but wine's own drawing of the cursor.
+    EXPECT_TRUE(std::regex_search(way_out, std::regex("^(\r|\n|\x1b\\[\\?25[hl]|\x1b\\[[0-9;]*H)*$")))
         << visible(way_out);
     EXPECT_EQ(probe_report(session.screen()).exit, "c000013a") << session.screen().dump();
     int row = 1;
@@ -800,6 +811,139 @@ TEST(WindowsProgramInAConsole, ReaderLinesStandInTheConsole) {
     const int row = session.screen().cursor_row();
     EXPECT_EQ(session.screen().row_text(row - 2).rfind("Hvala na igri i dovidjenja !", 0), 0u)
         << session.screen().dump();
+}
+
+// ---- Wine's console window, which accepts escape processing but shows the sequences ----
+
+// An X server of the test's own (Xvfb), for wine's console window; ended with the test.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int ready[2];
+        if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(ready) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // Xvfb writes its display's number once it takes connections.
+        std::string number;
+        char byte = 0;
+        pollfd wait{ready[0], POLLIN, 0};
+        while (poll(&wait, 1, 20000) > 0 && read(ready[0], &byte, 1) == 1 && byte != '\n') {
+            number += byte;
+        }
+        close(ready[0]);
+        if (!number.empty()) {
+            name_ = ":" + number;
+        }
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+std::string windows_path(const std::string& path) {
+    std::string converted = "Z:" + path;
+    for (char& c : converted) {
+        c = c == '/' ? '\\' : c;
+    }
+    return converted;
+}
+
+struct WindowScreen {
+    std::vector<std::string> rows;        // 25, as UTF-8
+    std::vector<std::string> attributes;  // 25, two hex digits a cell
+};
+
+// The screens console_window wrote, and its last line.
+std::vector<WindowScreen> window_screens(const std::string& report, std::string& last) {
+    std::vector<WindowScreen> screens;
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end = report.find('\n'); end != std::string::npos; at = end + 1, end = report.find('\n', at)) {
+        lines.push_back(report.substr(at, end - at));
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k] == "screen" && k + 50 < lines.size()) {
+            WindowScreen screen;
+            screen.rows.assign(lines.begin() + static_cast<long>(k) + 1, lines.begin() + static_cast<long>(k) + 26);
+            screen.attributes.assign(lines.begin() + static_cast<long>(k) + 26,
+                                     lines.begin() + static_cast<long>(k) + 51);
+            screens.push_back(screen);
+            k += 50;
+        } else {
+            last = lines[k];
+        }
+    }
+    return screens;
+}
+
+// In wine's console window (wine start, as a double click opens it) the console takes the
+// escape-processing mode but shows the sequences as text: the game draws through the
+// console's cells, read back here through the same interface.
+TEST(WindowsProgramInAConsoleWindow, DrawsThroughTheConsolesCells) {
+    VirtualDisplay display;
+    if (display.name().empty()) {
+        GTEST_SKIP() << "no Xvfb for wine's console window";
+    }
+    // A prefix of its own, whose desktop is on this display (the shared one has none).
+    const std::string prefix = DUKALO_WINDOWS_BUILD "/wineprefix-window";
+    TempDir dir;
+    const std::string report = dir.path() + "/screens.txt";
+    const Environment shown = {{"DUKALO_WINE_DISPLAY", display.name()}};
+    const Ran ran =
+        run_piped({WINE_RUN, prefix, "start", "/wait", "/unix", DUKALO_WINDOWS_BUILD "/console_window.exe",
+                   windows_path(report), windows_path(EXE), "Pritisni ENTER=", "d) 9x9=a", "ime, molim=Ana", "JA:=i"},
+                  "", shown, dir.path());
+    (void)run_piped({WINE_RUN, prefix, "-k"}, "", shown, dir.path());
+    std::string last;
+    const std::vector<WindowScreen> screens = window_screens(file_bytes(report), last);
+    EXPECT_EQ(last, "exit 0") << ran.err;
+    ASSERT_EQ(screens.size(), 5u) << file_bytes(report);
+    const auto holds = [](const WindowScreen& screen, const std::string& text) {
+        for (const std::string& row : screen.rows) {
+            if (row.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const WindowScreen& screen : screens) {
+        // No sequence shown as text: ESC, or what follows it.
+        EXPECT_FALSE(holds(screen, "\x1b") || holds(screen, "[0m") || holds(screen, "[2J") || holds(screen, "[="))
+            << [&] {
+                   std::string rows;
+                   for (const std::string& row : screen.rows) rows += row + "\n";
+                   return rows;
+               }();
+    }
+    EXPECT_TRUE(holds(screens[0], "D U K A L O   I   V E N T I R"));
+    EXPECT_TRUE(holds(screens[1], "Izaberi velicinu polja:"));
+    // The board: its frame in the PC's glyphs, column 1 highlighted blue on cyan (0x31).
+    const WindowScreen& board = screens[3];
+    EXPECT_TRUE(holds(board, "JA:"));
+    EXPECT_TRUE(holds(board, "\xE2\x95\x90")) << "no ═ on the board";
+    EXPECT_EQ(board.attributes[2].substr(0, 4), "3131") << board.rows[2];
+    const WindowScreen& exit_screen = screens[4];
+    EXPECT_EQ(exit_screen.rows[1].substr(0, 28), "Hvala na igri i dovidjenja !");
+    EXPECT_EQ(exit_screen.rows[2].substr(0, 32), "Special thanks to Lucija Horat !");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "io/posix/utf8_probe.hpp"
 #include "io/system.hpp"
 #include "io/testing.hpp"
 #include "io/typed_input.hpp"
@@ -252,6 +253,7 @@ void system_console_start(ConsoleFacts& facts) {
         terminal_saved = true;
         system_keyboard_line_mode();
     }
+    facts.eight_bit_set = terminal_saved ? terminal_eight_bit_set(in_fd, out_fd) : EightBitSet::NONE;
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);

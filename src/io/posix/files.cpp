@@ -502,9 +502,3 @@ int32_t system_close(StoreState& store) {
     }
     return 0;
 }
-
-bool system_make_directory(const char* path) {
-    // An existing directory may answer EEXIST, or EACCES or EROFS where its parent is closed.
-    struct stat status {};
-    return mkdir(path, 0700) == 0 || (stat(path, &status) == 0 && S_ISDIR(status.st_mode));
-}

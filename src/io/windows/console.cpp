@@ -12,6 +12,7 @@
 #include "io/system.hpp"
 #include "io/testing.hpp"
 #include "io/typed_input.hpp"
+#include "io/windows/cell_console.hpp"
 
 namespace {
 
@@ -32,6 +33,9 @@ HANDLE in_handle = INVALID_HANDLE_VALUE;
 HANDLE out_handle = INVALID_HANDLE_VALUE;
 bool in_is_console = false;
 bool out_is_console = false;
+
+// The console does not process escape sequences: it is drawn through its cells.
+bool cell_mode = false;
 
 bool modes_saved = false;
 DWORD saved_in_mode = 0;
@@ -128,10 +132,11 @@ BOOL WINAPI on_control(DWORD event) {
         return TRUE;
     }
     // What is collected is dropped; the console is left as the program found it, the
-    // cursor on a fresh line. The text is ASCII: one unit a byte.
+    // cursor on a fresh line. The text is ASCII: one unit a byte. Drawn through its cells,
+    // the console keeps its attributes: a line end is all.
     static wchar_t leaving[LEAVING_LINE_CAPACITY];
     static char bytes[LEAVING_LINE_CAPACITY];
-    const Text text = console_leaving_text();
+    const Text text = cell_mode ? Text("", 0) : console_leaving_text();
     int32_t count = 0;
     for (int32_t k = 0; k < text.length && count < LEAVING_TEXT_CAPACITY; ++k) {
         bytes[count++] = text.bytes[k];
@@ -188,6 +193,9 @@ bool read_typed() {
         }
         typed_start = 0;
         typed_end = bytes;
+        if (cell_mode) {
+            cell_console_echoed(typed_bytes, bytes);
+        }
         return true;
     }
 }
@@ -238,6 +246,15 @@ void system_console_start(ConsoleFacts& facts) {
     if (out_mode_saved && GetConsoleMode(out_handle, &mode) != 0 && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
         facts.interprets_escapes = true;
     }
+    // A console may accept escape processing and still show the sequences as text (wine's
+    // console window): one that processes them does not move the cursor for one. One that
+    // does, or refuses the mode (before Windows 10), is drawn through its cells from the
+    // screen model, and so interprets the sequences as the PC's driver did.
+    if (out_is_console && (!facts.interprets_escapes || !console_processes_sequences(out_handle))) {
+        cell_mode = true;
+        facts.interprets_escapes = true;
+        cell_console_start(out_handle);
+    }
     // Left to the environment (WT_SESSION for Windows Terminal, DUKALO_40COL): the
     // console host's drawing of double-width lines cannot be checked here, and wine's
     // console lays the rows out wrongly after them.
@@ -279,6 +296,9 @@ void system_console_attach(int in_fd, int out_fd) {
 int system_console_write(const char* bytes, int64_t length) {
     if (!out_is_console) {
         return write_bytes(out_handle, bytes, length);
+    }
+    if (cell_mode) {
+        return cell_console_write(out_handle, bytes, length);
     }
     while (length > 0) {
         const int32_t most = length > WIDE_CAPACITY ? WIDE_CAPACITY : static_cast<int32_t>(length);

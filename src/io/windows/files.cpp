@@ -412,16 +412,3 @@ int32_t system_close(StoreState& store) {
     }
     return status;
 }
-
-bool system_make_directory(const char* path) {
-    // A directory under the user's profile is the user's own already.
-    if (!widen(path, wide_name)) {
-        return false;
-    }
-    if (CreateDirectoryW(wide_name, nullptr) != 0) {
-        return true;
-    }
-    // What is there already may be a file of that name, which is no directory.
-    const DWORD attributes = GetFileAttributesW(wide_name);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}

@@ -344,4 +344,9 @@ void fake_console(HANDLE in, HANDLE out, const std::wstring& typed, SHORT rows, 
 
 std::wstring fake_console_output() { return console.written; }
 
+void fake_console_clear() {
+    console.written.clear();
+    counts.clear();
+}
+
 PHANDLER_ROUTINE control_handler() { return handler; }

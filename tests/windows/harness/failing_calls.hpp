@@ -35,8 +35,11 @@ std::wstring mutex_names();
 // gives them, reads take the typed units (a line, up to its "\r\n", at a time; FALSE
 // with ERROR_BROKEN_PIPE once all are taken), and the units written are kept.
 void fake_console(HANDLE in, HANDLE out, const std::wstring& typed, SHORT rows, SHORT columns);
-// What was written to the fake console since fake_console.
+// What was written to the fake console since fake_console (or the last clear).
 std::wstring fake_console_output();
+// The output and the counts of calls start afresh, the fake console kept (after the
+// program's start, whose look at the console is not what a test is about).
+void fake_console_clear();
 
 // ExitProcess as the stand-in makes it: thrown, with the exit code.
 struct ProcessExit {
