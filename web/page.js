@@ -10,7 +10,7 @@ import { createLineInput } from './line-input.js';
 import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
 import { createLanguage } from './language.js';
-import { askedOn, labelOf, playerWonOn } from './questions.js';
+import { askedBy, askedOn, labelOf, playerWonOn } from './questions.js';
 import { createReader } from './reader.js';
 import { GAMES_FILE, LINKED_FILE, createRecorded } from './recorded.js';
 import { createStorage } from './storage.js';
@@ -23,6 +23,13 @@ const restartButton = document.getElementById('restart');
 const againButton = document.getElementById('again-deal');
 const share = document.getElementById('share');
 const notes = document.getElementById('notes');
+// The reader's plain lines instead of the screens: the live region says them as written.
+const readerLines = parameters.has('reader');
+if (readerLines) {
+  const mode = document.getElementById('mode');
+  mode.href = './';
+  mode.textContent = 'Igra sa zaslonima';
+}
 const hallSend = document.getElementById('hall-send');
 const hallOpen = document.getElementById('hall-open');
 const hallView = document.getElementById('hall');
@@ -91,9 +98,9 @@ const input = createLineInput({
     // Once the screen is drawn: what it asks, for the input's label and the keys.
     terminal.term.write('', () => {
       if (!input.reading) return;
-      asked = askedOn(terminal, language);
+      asked = readerLines ? askedBy(reader.question) : askedOn(terminal, language);
       if (asked === 'replay') lastWon = playerWonOn(terminal, language);
-      terminal.input?.setAttribute('aria-label', labelOf(asked, terminal, language));
+      terminal.input?.setAttribute('aria-label', readerLines ? reader.question.trim() : labelOf(asked, terminal, language));
       controls.showKeys(asked);
       probe.settled();
     });
@@ -284,14 +291,18 @@ const host = {
   write(bytes) {
     const shown = probe.wrote(bytes);
     terminal.write(bytes, () => {
-      reader.screenShown(terminal.visibleRows());
+      if (readerLines) {
+        reader.linesSaid(bytes);
+      } else {
+        reader.screenShown(terminal.visibleRows());
+      }
       if (shown) shown();
     });
   },
   // The error output shares the screen, as it does on a console.
   writeError(bytes) {
     probe.wroteError(bytes);
-    terminal.write(bytes, () => reader.screenShown(terminal.visibleRows()));
+    terminal.write(bytes, () => (readerLines ? reader.linesSaid(bytes) : reader.screenShown(terminal.visibleRows())));
   },
   read(capacity) {
     probe.waitBegins();
@@ -373,6 +384,7 @@ async function start(request = recorded.linked(location.hash)) {
       // No locale: the page's own choice (host.language) is the program's language.
       module.ENV.LANG = undefined;
       module.ENV.DUKALO_40COL = '1';
+      if (readerLines) module.ENV.DUKALO_READER = '1';
     }],
     onExit(exitStatus) {
       ended(exitStatus, exitStatus === 0 ? 'Kraj igre.' : 'Program je zavrsio s greskom (izlazni status {status}).',

@@ -61,6 +61,16 @@ export function labelOf(asked, terminal, language) {
   return label;
 }
 
+// What the reader's question asks, from its words (Croatian or English).
+export function askedBy(question) {
+  if (/\(d\/n\)/.test(question)) return 'replay';
+  if (/(Pritisni|Press) ENTER/.test(question)) return 'pause';
+  if (/Izaberi velicinu polja|Choose the size/.test(question)) return 'size';
+  if (/ime, molim|name, please/.test(question)) return 'name';
+  if (/Tvoj broj\?|Your number\?/.test(question)) return 'move';
+  return 'line';
+}
+
 // Whether the game-over screen, where the replay question is asked, says that the player
 // won (the computer's headlines when it lost), in any language: only then does the page
 // offer the game to a hall, which checks it anyway.

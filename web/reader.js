@@ -1,5 +1,6 @@
 // The screen for assistive technology: each screen the program draws is offered as its
-// text rows in a live region, once per screen update. Rows of rules say nothing and are
+// text rows in a live region, once per screen update; or, when the program tells its
+// screens as the reader's lines (?reader), the lines of each update as it said them. Rows of rules say nothing and are
 // left out; the board's rows (between its two rules, cells of 3 columns and a gap) keep
 // their cells, an emptied one read as a dash, so that a column is the same place in
 // every row.
@@ -30,8 +31,11 @@ export function speakable(rows) {
   return spoken;
 }
 
+const decoder = new TextDecoder();
+
 export function createReader(region) {
   let last = '';
+  let question = '';
   function screenShown(rows) {
     const spoken = speakable(rows);
     const text = spoken.join('\n');
@@ -45,9 +49,25 @@ export function createReader(region) {
       return p;
     }));
   }
+  // The bytes of one write of the reader's lines: each line ended by CR LF, a question
+  // last without one (marked, for the input's label).
+  function linesSaid(bytes) {
+    const text = decoder.decode(bytes);
+    const lines = text.split('\r\n');
+    question = lines.pop();
+    if (question !== '') lines.push(question);
+    last = lines.join('\n');
+    region.replaceChildren(...lines.map((line, k) => {
+      const p = document.createElement('p');
+      p.textContent = line;
+      if (question !== '' && k === lines.length - 1) p.dataset.asks = '';
+      return p;
+    }));
+  }
   function reset() {
     last = '';
+    question = '';
     region.replaceChildren();
   }
-  return { screenShown, reset, get text() { return last; } };
+  return { screenShown, linesSaid, reset, get text() { return last; }, get question() { return question; } };
 }

@@ -14,13 +14,14 @@ namespace {
 
 constexpr char USAGE[] =
     "Usage: dukalo [--help | --version]\n"
-    "       dukalo [--record FILE] [--deal SIZE:SEED]\n"
+    "       dukalo [--reader] [--record FILE] [--deal SIZE:SEED]\n"
     "       dukalo --replay FILE [--speed N] | --verify FILE\n"
     "Dukalo i Ventir, a number game against the computer for an 80 x 25 terminal.\n"
     "With no argument the game starts; dukalo(6) tells how to play.\n"
     "  --help            print this help and exit\n"
     "  --version         print the version and the licence and exit\n"
     "  --language=LANG   first of all: the screens in LANG, en (English) or hr (Croatian)\n"
+    "  --reader          tell every screen as plain lines, for a screen reader or braille\n"
     "  --record FILE     append every game of the run to FILE as it ends\n"
     "  --deal SIZE:SEED  play every game on that deal (size 6 to 9, seed 0 to 59)\n"
     "  --replay FILE     show the games recorded in FILE; a key pauses, i leaves\n"
@@ -70,7 +71,7 @@ bool take_deal(const char* text) {
     return whole_number(size, 6, 9, options.deal_size) && whole_number(colon + 1, 0, 59, options.deal_seed);
 }
 
-enum class OptionId : uint8_t { RECORD, REPLAY, SPEED, VERIFY, DEAL };
+enum class OptionId : uint8_t { RECORD, REPLAY, SPEED, VERIFY, DEAL, READER };
 
 // One entry per option; each may be given once. An option that takes a value is given
 // it in the next argument; one that does not is given nullptr.
@@ -81,7 +82,7 @@ struct OptionEntry {
 };
 constexpr OptionEntry OPTIONS[] = {
     {"--record", OptionId::RECORD, true}, {"--replay", OptionId::REPLAY, true}, {"--speed", OptionId::SPEED, true},
-    {"--verify", OptionId::VERIFY, true}, {"--deal", OptionId::DEAL, true},
+    {"--verify", OptionId::VERIFY, true}, {"--deal", OptionId::DEAL, true},     {"--reader", OptionId::READER, false},
 };
 
 bool take_option(OptionId id, const char* value) {
@@ -100,6 +101,9 @@ bool take_option(OptionId id, const char* value) {
         return value[0] != '\0';
     case OptionId::DEAL:
         return take_deal(value);
+    case OptionId::READER:
+        options.reader = true;
+        return true;
     }
     return false;
 }
@@ -108,10 +112,11 @@ bool take_option(OptionId id, const char* value) {
 bool options_agree() {
     const bool playing = options.record_path != nullptr || options.deal_chosen;
     if (options.verify_path != nullptr) {
-        return !playing && options.replay_path == nullptr && !options.speed_given;
+        return !playing && !options.reader && options.replay_path == nullptr && !options.speed_given;
     }
+    // A replay shows the screens as they were drawn.
     if (options.replay_path != nullptr) {
-        return !playing;
+        return !playing && !options.reader;
     }
     return !options.speed_given;
 }

@@ -15,6 +15,8 @@ struct RunOptions {
     bool deal_chosen = false;
     int32_t deal_size = 0;
     int32_t deal_seed = 0;
+    // --reader: the reader's plain lines instead of the screens.
+    bool reader = false;
 };
 
 // The arguments, taken before the terminal is touched. First "--language=LANG" may

@@ -21,6 +21,7 @@
 #include "screens/game_over.hpp"
 #include "screens/lines.hpp"
 #include "screens/move_entry.hpp"
+#include "screens/questions.hpp"
 #include "screens/title_screen.hpp"
 
 namespace {
@@ -37,6 +38,11 @@ int32_t computer_points = 0;
 int32_t deal_seed = 0;
 int32_t end_seconds = 0;
 int32_t shown_value = 0;
+// The reader's plain lines instead of the screens, and whether the rules were said.
+bool reader = false;
+bool rules_told = false;
+// The result's headline and remark, said again at the replay question's repeat key.
+Remark remark{0, 0};
 // The game as --record keeps it, and as --replay shows it.
 RecordedGame recorded;
 // A deal chosen by the options or a replay instead of the clock's, or -1.
@@ -69,9 +75,44 @@ constexpr Text SIZE_MENU[] = {
     "      d) 9x9",
 };
 
+// The menu's answers and their sizes.
+struct Choice {
+    Text lower;
+    Text upper;
+    int32_t size;
+};
+constexpr Choice CHOICES[] = {{"a", "A", 6}, {"b", "B", 7}, {"c", "C", 8}, {"d", "D", 9}};
+
 [[noreturn]] void exit_screen() {
-    write_lines(EXIT_SCREEN);
+    if (reader) {
+        tell_exit();
+    } else {
+        write_lines(EXIT_SCREEN);
+    }
     end_program(0);
+}
+
+// The reader's menu: the answers, then the question until one of them; ? says them again.
+bool choose_board_size_told() {
+    tell_size_menu();
+    for (;;) {
+        ask_size();
+        read_field(2, menu_answer);
+        for (const Choice& choice : CHOICES) {
+            if (text_equal(menu_answer, choice.lower) || text_equal(menu_answer, choice.upper)) {
+                board_size = choice.size;
+                return true;
+            }
+        }
+        if (is_key(menu_answer, LEAVE_KEY, "i")) {
+            return false;
+        }
+        if (menu_answer.bytes[0] == REPEAT_KEY) {
+            tell_size_menu();
+        } else {
+            tell_size_refused();
+        }
+    }
 }
 
 // The size menu; false when the user leaves.
@@ -80,12 +121,6 @@ bool choose_board_size() {
     for (;;) {
         write_record({" ", ESC "[20;3H >>>        " ESC "[20;8H", NO_ADVANCE});
         read_field(2, menu_answer);
-        struct Choice {
-            Text lower;
-            Text upper;
-            int32_t size;
-        };
-        static constexpr Choice CHOICES[] = {{"a", "A", 6}, {"b", "B", 7}, {"c", "C", 8}, {"d", "D", 9}};
         for (const Choice& choice : CHOICES) {
             if (text_equal(menu_answer, choice.lower) || text_equal(menu_answer, choice.upper)) {
                 board_size = choice.size;
@@ -99,10 +134,20 @@ bool choose_board_size() {
 }
 
 void ask_player_name() {
-    write_list({ESC "[2J"});
-    write_record({" ", ESC "[32m", translated("Vase cijenjeno ime, molim: "),
-                  ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
-    read_field(8, player_name);
+    if (reader) {
+        ask_name();
+        read_field(8, player_name);
+        while (text_equal(player_name, Text(&REPEAT_KEY, 1))) {
+            tell_name_facts();
+            ask_name();
+            read_field(8, player_name);
+        }
+    } else {
+        write_list({ESC "[2J"});
+        write_record({" ", ESC "[32m", translated("Vase cijenjeno ime, molim: "),
+                      ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
+        read_field(8, player_name);
+    }
     // The name goes into the table's rows and onto every later screen: no byte of it
     // may end a record or drive the console.
     mask_control_bytes(player_name.bytes, 8);
@@ -114,7 +159,9 @@ void ask_player_name() {
 void set_up_game() {
     player_points = 0;
     computer_points = 0;
-    write_list({ESC "[0m" ESC "[=1h" ESC "[43m"});
+    if (!reader) {
+        write_list({ESC "[0m" ESC "[=1h" ESC "[43m"});
+    }
     // Only the seconds seed the deal: games begun at the same second get the same Board.
     deal_seed = chosen_seed >= 0 ? chosen_seed : time_of_day().seconds;
     recorded.seed = deal_seed;
@@ -123,36 +170,80 @@ void set_up_game() {
     computer_row = 1;
 }
 
+void show_player_turn() {
+    if (reader) {
+        tell_player_turn(board, player_column, player_points, computer_points, board_size);
+    } else {
+        draw_player_view(board, player_column, player_points, computer_points, board_size, player_name);
+    }
+}
+
+// The reader's move: its keys say the turn or the board and ask again.
+void take_move_told(int32_t& entry) {
+    for (;;) {
+        ask_move(entry);
+        if (entry == REPEAT_ENTRY) {
+            show_player_turn();
+        } else if (entry == BOARD_ENTRY) {
+            tell_board(board, player_column, board_size);
+        } else {
+            return;
+        }
+    }
+}
+
 // The turn loop; false when the player quits at the move prompt.
 bool play_game() {
     for (;;) {
-        draw_player_view(board, player_column, player_points, computer_points, board_size, player_name);
+        show_player_turn();
         if (line_exhausted(board, board_size, Column{player_column})) {
             return true;
         }
         int32_t row = 0;
         for (;;) {
             int32_t entry = 0;
-            enter_move(entry);
+            if (reader) {
+                take_move_told(entry);
+            } else {
+                enter_move(entry);
+            }
             if (entry == QUIT_ENTRY) {
                 return false;
             }
-            write_record({" ", ESC "[22;3H     ", NO_ADVANCE});
+            if (!reader) {
+                write_record({" ", ESC "[22;3H     ", NO_ADVANCE});
+            }
             // A value the column does not hold asks again; the board is not redrawn.
             row = find_in_column(board, board_size, player_column, entry);
             if (row != 0) {
                 break;
             }
+            if (reader) {
+                tell_refused(entry);
+            }
         }
         take_cell(board, row, player_column, player_points);
         computer_row = row;
-        draw_computer_view(board, computer_row, player_points, computer_points, board_size, player_name);
+        if (!reader) {
+            draw_computer_view(board, computer_row, player_points, computer_points, board_size, player_name);
+        }
         if (line_exhausted(board, board_size, Row{computer_row})) {
+            if (reader) {
+                tell_empty_row(computer_row);
+            }
             return true;
         }
         const ComputerMove move = choose_computer_move(board, board_size, computer_row, computer_points, player_points);
         shown_value = move.value;
         take_cell(board, computer_row, move.column, computer_points);
+        if (reader) {
+            tell_pick(computer_row, shown_value, move.column);
+            if (move.finisher) {
+                return true;
+            }
+            player_column = move.column;
+            continue;
+        }
         if (move.finisher) {
             announce_pick(shown_value);
             write_list({number(computer_row), number(move.column)});
@@ -209,10 +300,27 @@ bool finish_game() {
     const bool keep = record_path != nullptr && take_recorded_game(false);
     end_seconds = time_of_day().seconds;
     recorded.end_seconds = end_seconds;
-    show_game_over(player_name, end_seconds, computer_points, player_points);
-    write_record({" ", ESC "[24;20H", translated("Jos jednom (d/n) ?"), NO_ADVANCE});
-    read_field(1, menu_answer);
-    update_high_scores(player_points, board_size, player_name, computer_points);
+    if (reader) {
+        remark = choose_remark(end_seconds, computer_points, player_points);
+        tell_game_over(computer_points, player_points, remark);
+        for (;;) {
+            ask_replay();
+            read_field(1, menu_answer);
+            if (menu_answer.bytes[0] == REPEAT_KEY) {
+                tell_game_over(computer_points, player_points, remark);
+            } else if (menu_answer.bytes[0] == BOARD_KEY || menu_answer.bytes[0] == BOARD_KEY - 'a' + 'A') {
+                tell_board(board, player_column, board_size);
+            } else {
+                break;
+            }
+        }
+        update_high_scores_told(player_points, board_size, player_name, computer_points);
+    } else {
+        show_game_over(player_name, end_seconds, computer_points, player_points);
+        write_record({" ", ESC "[24;20H", translated("Jos jednom (d/n) ?"), NO_ADVANCE});
+        read_field(1, menu_answer);
+        update_high_scores(player_points, board_size, player_name, computer_points);
+    }
     // After the table: a record that fails never costs the table its win.
     if (keep) {
         append_recorded_game(record_path, recorded);
@@ -256,9 +364,13 @@ void record_left_game() {
 
 }  // namespace
 
-void run_program() {
-    check_display_driver();
-    console_wait_for_window();
+void run_program(bool reader_lines) {
+    reader = reader_lines;
+    // The reader's lines need no driver and fit any window.
+    if (!reader) {
+        check_display_driver();
+        console_wait_for_window();
+    }
     const RunOptions& options = run_options();
     if (options.replay_path != nullptr) {
         replay_games();
@@ -267,10 +379,15 @@ void run_program() {
         chosen_seed = options.deal_seed;
     }
     for (;;) {
-        write_list({ESC "[=3h" ESC "[0m"});
-        show_title_screen();
+        if (reader) {
+            tell_title_screen(!rules_told);
+            rules_told = true;
+        } else {
+            write_list({ESC "[=3h" ESC "[0m"});
+            show_title_screen();
+        }
         // With a chosen deal the menu asks as always; the deal's size stands for any letter.
-        if (!choose_board_size()) {
+        if (!(reader ? choose_board_size_told() : choose_board_size())) {
             exit_screen();
         }
         if (options.deal_chosen) {

@@ -50,6 +50,8 @@ bool scroll_region_set = false;
 bool escapes_written = false;
 // The console refused output: nothing more is written to it.
 bool console_failed = false;
+// The reader's lines: nothing is ever drawn again.
+bool lines_only = false;
 
 // What the terminal has been sent, as it shows it.
 ScreenModel model;
@@ -382,10 +384,13 @@ void put_between_words(Text text, int32_t columns) {
     console_put("\r\n");
 }
 
+// A lost screen is drawn again; the reader's lines are not, they were said already.
+bool repainted_typing() { return system_console_screen_lost() && !lines_only && repaint() > 0; }
+
 void read_more() {
     echo_while_waiting();
     for (;;) {
-        if (system_console_screen_lost() && repaint() > 0) {
+        if (repainted_typing()) {
             return;
         }
         if (read_into_input()) {
@@ -449,9 +454,10 @@ void leave_console() {
 
 }  // namespace
 
-void console_start() {
+void console_start(ConsoleOutput written) {
     ConsoleFacts facts{false, EightBitSet::NONE, false, 0, 0, false};
     system_console_start(facts);
+    lines_only = written == ConsoleOutput::LINES;
     filter.mode = facts.locale_is_cp437 ? ConsoleMode::CP437 : ConsoleMode::UTF8;
     model_start(model, filter.mode == ConsoleMode::UTF8);
     if (!facts.locale_is_cp437 && facts.eight_bit_set != EightBitSet::NONE) {
@@ -461,7 +467,7 @@ void console_start() {
     }
     interprets_escapes = facts.interprets_escapes;
     double_width = double_width_wanted(environment(), facts.draws_double_width);
-    scroll_region_wanted = facts.rows > PC_ROWS;
+    scroll_region_wanted = facts.rows > PC_ROWS && !lines_only;
     // Where the console is not known to interpret escape sequences, the region waits
     // for the program's first one (after the driver check has found the driver).
     if (scroll_region_wanted && console_interprets_escapes()) {
@@ -490,6 +496,7 @@ void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
     line_held = false;
     escapes_written = false;
     console_failed = false;
+    lines_only = false;
 }
 
 void console_set_double_width(bool on) { double_width = on; }
@@ -549,7 +556,7 @@ void console_flush() {
         output.length = 0;
         return;
     }
-    if (system_console_screen_lost()) {
+    if (system_console_screen_lost() && !lines_only) {
         (void)repaint();
         return;
     }

@@ -7,9 +7,13 @@
 #include "io/ansi_filter.hpp"
 #include "io/record.hpp"
 
+// What the program writes: the PC's screens, or the reader's plain lines, for which the
+// console sets no scroll region and never repaints (the lines stand as they were said).
+enum class ConsoleOutput : uint8_t { SCREENS, LINES };
+
 // At program start: picks the mode from the locale, puts the keyboard in line mode
 // with echo, and makes every way out leave the console usable.
-void console_start();
+void console_start(ConsoleOutput written = ConsoleOutput::SCREENS);
 // The console interprets escape sequences with no driver to load: TERM names a
 // terminal, or the system's console switched its own escape processing on.
 bool console_interprets_escapes();

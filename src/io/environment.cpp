@@ -30,6 +30,7 @@ void read_variables() {
     read_environment.tmux = std::getenv("TMUX");
     read_environment.sty = std::getenv("STY");
     read_environment.dukalo_40col = std::getenv("DUKALO_40COL");
+    read_environment.dukalo_reader = std::getenv("DUKALO_READER");
     read_environment.xdg_data_home = std::getenv("XDG_DATA_HOME");
     read_environment.home = std::getenv("HOME");
     read_environment.language = std::getenv("LANGUAGE");
@@ -54,6 +55,8 @@ bool term_names_terminal() {
     const char* name = environment().term;
     return name != nullptr && name[0] != '\0' && std::strcmp(name, "dumb") != 0;
 }
+
+bool reader_wanted(const Environment& environment) { return equals(environment.dukalo_reader, "1"); }
 
 Text xdg_data_home() {
     const Text value = text_of(environment().xdg_data_home);

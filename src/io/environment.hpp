@@ -21,6 +21,8 @@ struct Environment {
     const char* sty;
     // "1" or "0": the 40-column screens at double width or not, whatever the terminal.
     const char* dukalo_40col;
+    // "1": the reader's plain lines instead of the screens, for launchers that pass no option.
+    const char* dukalo_reader;
     // The language of the texts: a list of languages, and the locale's variables.
     const char* language;
     const char* lc_all;
@@ -34,6 +36,9 @@ const Environment& environment();
 // True when TERM names a terminal, with any value but "dumb": such a terminal
 // interprets the escape sequences itself, with no console driver to load.
 bool term_names_terminal();
+
+// DUKALO_READER=1 asks for the reader's plain lines.
+bool reader_wanted(const Environment& environment);
 
 // XDG_DATA_HOME when it is an absolute path; empty when unset, empty or relative
 // (the XDG base directories say a relative one is to be ignored).

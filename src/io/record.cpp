@@ -156,3 +156,11 @@ bool text_equal(Text a, Text b) {
     }
     return true;
 }
+
+Text trimmed(Text text) {
+    int32_t length = text.length;
+    while (length > 0 && text.bytes[length - 1] == ' ') {
+        --length;
+    }
+    return Text(text.bytes, length);
+}

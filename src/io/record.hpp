@@ -91,6 +91,14 @@ constexpr Edit aw(int32_t w, Text text) { return Edit(Edit::A, w, text, 0); }
 constexpr Edit iw(int32_t w, int32_t value) { return Edit(Edit::I, w, Text("", 0), value); }
 // An integer item of a list record; its width comes from the list rule.
 constexpr Edit number(int32_t value) { return Edit(Edit::I, 0, Text("", 0), value); }
+// Iw in just the columns its decimal form needs, the sign included.
+constexpr Edit whole(int32_t value) {
+    int32_t width = value < 0 ? 2 : 1;
+    for (int64_t rest = value < 0 ? -int64_t{value} : value; rest >= 10; rest /= 10) {
+        ++width;
+    }
+    return iw(width, value);
+}
 inline constexpr Edit NO_ADVANCE(Edit::NO_ADVANCE_MARK, 0, Text("", 0), 0);
 
 using Layout = std::initializer_list<Edit>;
@@ -135,3 +143,5 @@ bool parse_record(const char* bytes, int32_t length, ReadLayout layout);
 void take_text(const char* bytes, int32_t length, int32_t w, FieldRef field);
 
 bool text_equal(Text a, Text b);
+// The text without its trailing blanks.
+Text trimmed(Text text);

@@ -84,6 +84,29 @@ int32_t fed_line(char* line, int32_t capacity) {
 
 [[noreturn]] void end_of_input() { console_error_report("F6501", "READ", "CON", "end of file encountered"); }
 
+// The line being told: its bytes and whether a piece has begun it.
+Record told;
+bool telling = false;
+
+void put_told_line() {
+    const Text line = trimmed(Text(told.bytes, told.length));
+    console_put(line.bytes, line.length < TOLD_LINE_CELLS ? line.length : TOLD_LINE_CELLS);
+    console_put("\r\n");
+    telling = false;
+    told.length = 0;
+    // A told line leaves nothing pending: a read or the end adds no line end.
+    state = TerminalState{false, false};
+}
+
+// Typed lines, read after what was collected is written.
+int32_t read_typed_line(char* line, int32_t capacity) {
+    const int32_t length = console_read_raw_line(line, capacity);
+    if (length < 0) {
+        end_of_input();
+    }
+    return length;
+}
+
 }  // namespace
 
 const TerminalState& terminal_state() { return state; }
@@ -181,6 +204,63 @@ void pause_for_enter(Text prompt) {
     if (console_character_count(line, length) >= 2) {
         console_run_command(line, length);
     }
+}
+
+void tell_piece(Layout piece) {
+    static Record added;
+    build_record(piece, added);
+    Text rest(added.bytes, added.length);
+    // The blanks a piece ends with may stand past the line's end: they go with a break.
+    if (telling && told.length + trimmed(rest).length > TOLD_LINE_CELLS) {
+        put_told_line();
+    }
+    if (!telling) {
+        begin_record(told);
+        while (rest.length > 0 && rest.bytes[0] == ' ') {
+            rest = Text(rest.bytes + 1, rest.length - 1);
+        }
+    }
+    telling = true;
+    append_text(told, rest);
+}
+
+void tell_end() {
+    if (telling) {
+        put_told_line();
+    }
+}
+
+void tell_line(Layout line) {
+    tell_end();
+    tell_piece(line);
+    tell_end();
+}
+
+void tell_question(Layout question) {
+    tell_end();
+    tell_piece(question);
+    const Text asked(told.bytes, told.length < TOLD_LINE_CELLS ? told.length : TOLD_LINE_CELLS);
+    console_put(asked);
+    telling = false;
+    told.length = 0;
+    // The typing follows the question: a read adds no line end before it.
+    state = TerminalState{true, true};
+}
+
+char tell_pause(Layout question) {
+    tell_question(question);
+    state.no_advance_pending = false;
+    static char line[PAUSE_LINE_CAPACITY];
+    int32_t length = read_typed_line(line, PAUSE_LINE_CAPACITY);
+    state.wrote_since_read = false;
+    while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\t')) {
+        --length;
+    }
+    if (console_character_count(line, length) >= 2) {
+        console_run_command(line, length);
+        return ' ';
+    }
+    return length == 1 ? line[0] : ' ';
 }
 
 void end_program(int status) {

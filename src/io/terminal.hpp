@@ -35,5 +35,25 @@ void write_list(Layout items);
 void read_field(const int32_t& w, FieldRef field);
 void pause_for_enter(Text prompt);
 
+// The reader's lines: plain text in reading order, no escape sequence, each line ended
+// by CR LF and no longer than a braille display's 40 cells.
+inline constexpr int32_t TOLD_LINE_CELLS = 40;
+// The reader's key that says the current question again with its facts, at every question.
+inline constexpr char REPEAT_KEY = '?';
+// Adds a piece to the line being told; a piece that would make it too long begins the
+// next line instead, without the blanks it begins with.
+void tell_piece(Layout piece);
+// Ends the line being told (nothing when none is).
+void tell_end();
+// One whole line.
+void tell_line(Layout line);
+// A question: ends no line, so that what is typed follows it on its line (the line
+// being told before it, if any, is ended first).
+void tell_question(Layout question);
+// The reader's pause: the question, then a typed line, which a line of two or more
+// characters gives to the command interpreter as at pause_for_enter. Returns the one
+// character typed, or a blank.
+char tell_pause(Layout question);
+
 // Ends the program: CR LF first when something was written since the last read.
 [[noreturn]] void end_program(int status);

@@ -9,11 +9,20 @@ namespace {
 
 constexpr int32_t SHOWN_RECORDS = 25;
 
+// The reader's texts (English in po/en.po).
+constexpr Text YOUR_PLACE = "Tvoje mjesto: ";
+constexpr Text PLACE_IN = ". u tablici ";
+constexpr Text NOT_PLACED = "Nisi u tablici ";
+constexpr Text TABLE = "Tablica ";
+constexpr Text UNREADABLE = "Tablica se ne moze citati.";
+constexpr Text PRESS_ENTER = "Pritisni ENTER...";
+
 // In front of the first strictly smaller score, so equal scores keep their places ahead.
-void insert_result(ScoreTable& table, const int32_t& player_points, const int32_t& n, const Field<8>& player_name) {
+// Returns the rank it took, 0 when none.
+int32_t insert_result(ScoreTable& table, const int32_t& player_points, const int32_t& n, const Field<8>& player_name) {
     const int32_t column = n - SMALLEST_BOARD;
     if (column < 0 || column >= SCORE_COLUMNS) {
-        return;
+        return 0;
     }
     ScoreEntry(&entries)[SCORE_RANKS] = table.entries[column];
     for (int32_t i = 0; i < SCORE_RANKS; ++i) {
@@ -22,9 +31,10 @@ void insert_result(ScoreTable& table, const int32_t& player_points, const int32_
                 entries[k] = entries[k - 1];
             }
             entries[i] = ScoreEntry{player_name, player_points};
-            return;
+            return i + 1;
         }
     }
+    return 0;
 }
 
 // Shows the file's records in green; true when all 25 were there.
@@ -79,4 +89,69 @@ void update_high_scores(const int32_t& player_points, const int32_t& n, const Fi
     }
     write_list({ESC "[0m" ESC "[2J"});
     close_file(file);
+}
+
+namespace {
+
+// A name as the table holds it, without the blanks around it.
+Text told_name(const Field<8>& name) {
+    Text text = trimmed(name);
+    while (text.length > 0 && text.bytes[0] == ' ') {
+        text = Text(text.bytes + 1, text.length - 1);
+    }
+    return text;
+}
+
+void tell_sizes(const ScoreTable& table) {
+    for (int32_t column = 0; column < SCORE_COLUMNS; ++column) {
+        const int32_t n = SMALLEST_BOARD + column;
+        tell_line({translated(TABLE), whole(n), " x ", whole(n), ":"});
+        for (int32_t k = 1; k <= SCORE_RANKS; ++k) {
+            const ScoreEntry& entry = table.entries[column][k - 1];
+            tell_line({whole(k), ", ", told_name(entry.name), ", ", whole(entry.score)});
+        }
+    }
+}
+
+}  // namespace
+
+void update_high_scores_told(const int32_t& player_points, const int32_t& n, const Field<8>& player_name,
+                             const int32_t& computer_points) {
+    static RecordFile file;
+    static ScoreTable table;
+    const Text name = score_file_path();
+    if (!file_exists(name)) {
+        create_score_file();
+    }
+    int32_t place = 0;
+    bool readable = true;
+    if (computer_points < player_points) {
+        open_existing(file, name);
+        readable = load_score_table(file, table);
+        if (readable) {
+            place = insert_result(table, player_points, n, player_name);
+            save_score_table(file, table);
+            close_file(file);
+        }
+    }
+    if (readable) {
+        open_existing(file, name);
+        readable = load_score_table(file, table);
+        // Closed before the wait, as at the drawn table.
+        close_file(file);
+    }
+    if (!readable) {
+        tell_line({translated(UNREADABLE)});
+        close_file(file);
+        return;
+    }
+    if (place > 0) {
+        tell_line({translated(YOUR_PLACE), whole(place), translated(PLACE_IN), whole(n), " x ", whole(n), "."});
+    } else if (computer_points < player_points) {
+        tell_line({translated(NOT_PLACED), whole(n), " x ", whole(n), "."});
+    }
+    tell_sizes(table);
+    while (tell_pause({translated(PRESS_ENTER), " "}) == REPEAT_KEY) {
+        tell_sizes(table);
+    }
 }

@@ -34,6 +34,21 @@ void draw_cell(int32_t v, Text before, Text after) {
     }
 }
 
+// The reader's texts (English in po/en.po).
+constexpr Text YOUR_COLUMN = "Tvoj stupac ";
+constexpr Text COLUMN_EMPTY = " je prazan.";
+constexpr Text ROW = "redak ";
+constexpr Text POINTS = "Bodovi: ti ";
+constexpr Text PC_POINTS = ", PC ";
+constexpr Text PC_ROW = "Redak PC-a ";
+constexpr Text BOARD_BY_COLUMNS = "Ploca po stupcima:";
+constexpr Text COLUMN = "Stupac ";
+constexpr Text YOURS = " (tvoj)";
+constexpr Text EMPTY = "prazno";
+
+// ", " between the items of a told list, "." after the last.
+Text item_end(bool last) { return last ? Text(".") : Text(", "); }
+
 }  // namespace
 
 void draw_score_header(const Field<8>& player_name, const int32_t& player_points, const int32_t& computer_points,
@@ -81,4 +96,45 @@ void draw_computer_view(const Board& board, const int32_t& row, const int32_t& p
         write_list({GAP_FILLER});
     }
     draw_border(n);
+}
+
+void tell_player_turn(const Board& board, const int32_t& column, const int32_t& player_points,
+                      const int32_t& computer_points, const int32_t& n) {
+    int32_t numbers = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        numbers += cell(board, i, column) != EMPTY_CELL ? 1 : 0;
+    }
+    if (numbers == 0) {
+        tell_line({translated(YOUR_COLUMN), whole(column), translated(COLUMN_EMPTY)});
+    } else {
+        tell_line({translated(YOUR_COLUMN), whole(column), ":"});
+        int32_t said = 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t v = cell(board, i, column);
+            if (v != EMPTY_CELL) {
+                ++said;
+                tell_piece({translated(ROW), whole(i), ": ", whole(v), item_end(said == numbers)});
+            }
+        }
+        tell_end();
+    }
+    tell_line({translated(POINTS), whole(player_points), translated(PC_POINTS), whole(computer_points), "."});
+}
+
+void tell_empty_row(const int32_t& row) { tell_line({translated(PC_ROW), whole(row), translated(COLUMN_EMPTY)}); }
+
+void tell_board(const Board& board, const int32_t& column, const int32_t& n) {
+    tell_line({translated(BOARD_BY_COLUMNS)});
+    for (int32_t j = 1; j <= n; ++j) {
+        tell_piece({translated(COLUMN), whole(j), j == column ? translated(YOURS) : Text(""), ": "});
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t v = cell(board, i, j);
+            if (v == EMPTY_CELL) {
+                tell_piece({translated(EMPTY), item_end(i == n)});
+            } else {
+                tell_piece({whole(v), item_end(i == n)});
+            }
+        }
+        tell_end();
+    }
 }

@@ -21,3 +21,14 @@ void draw_player_view(const Board& board, const int32_t& column, const int32_t& 
 // Highlights the computer's side of the header and the active row; ends like the player view.
 void draw_computer_view(const Board& board, const int32_t& row, const int32_t& player_points,
                         const int32_t& computer_points, const int32_t& n, const Field<8>& player_name);
+
+// The reader's board, as plain lines (the texts in Croatian, their English beside them).
+
+// The player's turn: the column, its numbers from the top with their rows (empty cells
+// skipped), or that it is empty, then both sides' points.
+void tell_player_turn(const Board& board, const int32_t& column, const int32_t& player_points,
+                      const int32_t& computer_points, const int32_t& n);
+// The computer finds its row empty.
+void tell_empty_row(const int32_t& row);
+// The whole board, column by column, each column's cells from the top, an empty one named.
+void tell_board(const Board& board, const int32_t& column, const int32_t& n);

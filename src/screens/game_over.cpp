@@ -41,12 +41,27 @@ int32_t random_choice(int32_t& end_seconds) {
     return static_cast<int32_t>(random_real(LOW, HIGH, end_seconds));
 }
 
+// The reader's texts (English in po/en.po).
+constexpr Text PC_WON = "Pobijedio je PC.";
+constexpr Text YOU_WON = "Pobijedio si ti.";
+constexpr Text TIE = "Izjednaceno.";
+constexpr Text POINTS = "Bodovi: ti ";
+constexpr Text PC_POINTS = ", PC ";
+
 }  // namespace
+
+Remark choose_remark(int32_t& end_seconds, const int32_t& computer_points, const int32_t& player_points) {
+    // The headline is chosen for a tie too, so the seed moves on the same way before every outcome.
+    const int32_t headline = random_choice(end_seconds);
+    if (computer_points == player_points) {
+        return Remark{headline, 0};
+    }
+    return Remark{headline, random_choice(end_seconds)};
+}
 
 void show_game_over(const Field<8>& player_name, int32_t& end_seconds, const int32_t& computer_points,
                     const int32_t& player_points) {
-    // Chosen for a tie too, so the seed moves on the same way before every outcome.
-    const int32_t headline = random_choice(end_seconds);
+    const Remark chosen = choose_remark(end_seconds, computer_points, player_points);
     if (computer_points == player_points) {
         write_list({ESC "[21;2H"});
         write_list({translated(ESC "[1;31mIZJEDNACENO !!!!" ESC "[0;33m")});
@@ -57,9 +72,22 @@ void show_game_over(const Field<8>& player_name, int32_t& end_seconds, const int
         draw_score_header(player_name, player_points, computer_points, verdict.winner, BLINKING, "");
         // The row-21 record only parks the cursor; the next record's line advance lands on row 22.
         write_list({ESC "[21;2H"});
-        write_list({ESC "[1;31m", translated(verdict.headlines[headline - 1]), ESC "[0;33m"});
-        const int32_t remark = random_choice(end_seconds);
-        write_record({" ", aw(verdict.remark_width, translated(verdict.remarks[remark - 1])), ESC "[0m"});
+        write_list({ESC "[1;31m", translated(verdict.headlines[chosen.headline - 1]), ESC "[0;33m"});
+        write_record({" ", aw(verdict.remark_width, translated(verdict.remarks[chosen.remark - 1])), ESC "[0m"});
     }
     write_list({" "});
+}
+
+void tell_game_over(const int32_t& computer_points, const int32_t& player_points, const Remark& remark) {
+    if (computer_points == player_points) {
+        tell_line({translated(TIE)});
+    } else {
+        tell_line({translated(computer_points > player_points ? PC_WON : YOU_WON)});
+    }
+    tell_line({translated(POINTS), whole(player_points), translated(PC_POINTS), whole(computer_points), "."});
+    if (computer_points != player_points) {
+        const Verdict& verdict = computer_points > player_points ? COMPUTER_WON : PLAYER_WON;
+        tell_line({trimmed(translated(trimmed(verdict.headlines[remark.headline - 1])))});
+        tell_line({trimmed(translated(trimmed(verdict.remarks[remark.remark - 1])))});
+    }
 }

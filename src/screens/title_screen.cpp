@@ -56,6 +56,35 @@ constexpr Item ITEMS[] = {
     HEARTS,
 };
 
+// The reader's texts, each a line of at most 40 characters (English in po/en.po).
+constexpr Text TOLD_TITLE = "Dukalo i Ventir, igra za citac.";
+constexpr Text TOLD_RULES[] = {
+    "Pravila igre:",
+    "Cilj je imati vise bodova nego PC.",
+    "Ti biras broj iz svog stupca,",
+    "PC bira broj iz svog retka.",
+    "Broj se dodaje bodovima onoga",
+    "tko ga bira (negativan oduzima),",
+    "i brise se iz tablice.",
+    "Redak tvog broja postaje redak PC-a,",
+    "stupac broja PC-a postaje tvoj stupac.",
+    "Prvi si ti, u stupcu 1.",
+    "Igra zavrsava kad igrac na potezu",
+    "nema broja u svom stupcu ili retku.",
+    "Tipke, uz svako pitanje:",
+    "? ponavlja pitanje i sto vazi,",
+    "t cita plocu po stupcima,",
+    "i izlazi, na izboru i na potezu.",
+};
+constexpr Text RULES_ON_REQUEST = "? ponavlja pravila.";
+constexpr Text PRESS_ENTER = "Pritisni ENTER ...";
+
+void tell_rules() {
+    for (const Text& line : TOLD_RULES) {
+        tell_line({translated(line)});
+    }
+}
+
 }  // namespace
 
 void show_title_screen() {
@@ -68,4 +97,16 @@ void show_title_screen() {
     // line end after the prompt brings the cursor back to the prompt's row instead of scrolling.
     pause_for_enter(translated(ESC "[0m   Pritisni ENTER ..." ESC "[8m" ESC "[1A"));
     write_list({ESC "[0m"});
+}
+
+void tell_title_screen(const bool& with_rules) {
+    tell_line({translated(TOLD_TITLE)});
+    if (with_rules) {
+        tell_rules();
+    } else {
+        tell_line({translated(RULES_ON_REQUEST)});
+    }
+    while (tell_pause({translated(PRESS_ENTER), " "}) == REPEAT_KEY) {
+        tell_rules();
+    }
 }

@@ -16,6 +16,7 @@ inline void check_command_line(const std::string& binary) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: dukalo [--help | --version]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("dukalo [--reader] [--record FILE]"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("dukalo(6)"), std::string::npos) << help.out;
 
     const Finished version = run_to_end({binary, "--version"});
@@ -36,7 +37,12 @@ inline void check_command_line(const std::string& binary) {
                                                            {"--"},
                                                            {"--help", "--version"},
                                                            {"--version", "x"},
-                                                           {"--help", "--help"}};
+                                                           {"--help", "--help"},
+                                                           {"--reader", "x"},
+                                                           {"--reader", "--reader"},
+                                                           {"--READER"},
+                                                           {"--reader", "--replay", "games.txt"},
+                                                           {"--reader", "--verify", "games.txt"}};
     for (const std::vector<std::string>& args : refused) {
         std::vector<std::string> argv = {binary};
         argv.insert(argv.end(), args.begin(), args.end());

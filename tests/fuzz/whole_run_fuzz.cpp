@@ -1,15 +1,19 @@
 // Whole runs of the program on any typed keys: from the title to the exit screen or to
 // the end of the input, games won and lost, with the clock moving only by the
-// program's sleeps (the deal's second from the input). A run ends with status 0, or
-// with status 1 and the end-of-input report; it leaves nothing in its directory but
-// the score table, and that table the reader accepts.
+// program's sleeps (the deal's second from the input), drawn as the screens or told as
+// the reader's lines (the third byte's top bit). A run ends with status 0, or with
+// status 1 and the end-of-input report; it leaves nothing in its directory but the
+// score table, and that table the reader accepts. The reader's lines hold no escape
+// byte, and none is wider than 40 characters up to its line end or a typed line.
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "control/game_loop.hpp"
 #include "fuzz_support.hpp"
@@ -25,8 +29,37 @@ constexpr int64_t CLOCK_START = 1798156800;
 int output = -1;
 int errors = -1;
 
+bool told(const uint8_t* data) { return (data[2] & 0x80) != 0; }
+bool in_utf8(const uint8_t* data) { return (data[2] & 1) == 0; }
+
+// The reader's lines as a console shows them: each ends at its CR LF, or after a
+// question, where the typed line and its Enter (not in the output here) end it.
+std::vector<std::string> told_lines(const std::string& said) {
+    static const char* const QUESTIONS[] = {"Pritisni ENTER ... ",         "Izaberi velicinu polja: ",
+                                            "Vase cijenjeno ime, molim: ", "Tvoj broj? ",
+                                            "Jos jednom (d/n) ? ",         "Pritisni ENTER... "};
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < said.size()) {
+        size_t end = said.find("\r\n", start);
+        size_t next = end == std::string::npos ? said.size() : end + 2;
+        end = end == std::string::npos ? said.size() : end;
+        for (const char* question : QUESTIONS) {
+            const size_t at = said.find(question, start);
+            const size_t after = at + std::strlen(question);
+            if (at != std::string::npos && after <= end) {
+                end = after;
+                next = after;
+            }
+        }
+        lines.push_back(said.substr(start, end - start));
+        start = next;
+    }
+    return lines;
+}
+
 void play(const uint8_t* data, size_t size) {
-    const bool utf8 = (data[2] & 1) == 0;
+    const bool utf8 = in_utf8(data);
     std::string typed(reinterpret_cast<const char*>(data) + 3, size - 3);
     dup2(errors, 2);
     setenv("TERM", "xterm", 1);
@@ -34,7 +67,7 @@ void play(const uint8_t* data, size_t size) {
     use_fake_clock(CLOCK_START + (data[0] << 8 | data[1]));
     console_attach(pipe_with_input(typed), output, utf8 ? ConsoleMode::UTF8 : ConsoleMode::CP437);
     terminal_reset();
-    run_program();
+    run_program(told(data));
 }
 
 std::string contents_of(int fd) {
@@ -70,6 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(report.find("run-time error F6501: READ(CON)") != std::string::npos);
     } else {
         FUZZ_CHECK(report.empty());
+    }
+    if (told(data)) {
+        const std::string said = contents_of(output);
+        FUZZ_CHECK(said.find('\x1b') == std::string::npos);
+        for (const std::string& line : told_lines(said)) {
+            const int32_t length = static_cast<int32_t>(line.size());
+            FUZZ_CHECK((in_utf8(data) ? utf8_character_count(line.data(), length) : length) <= 40);
+        }
     }
     const std::string listing = scratch_listing();
     FUZZ_CHECK(listing.empty() || listing == "d&v.rez/");

@@ -24,6 +24,7 @@
 
 #include "harness/files.hpp"
 #include "harness/pty.hpp"
+#include "harness/reading_player.hpp"
 #include "harness/screen.hpp"
 
 extern char** environ;
@@ -541,6 +542,173 @@ TEST(WindowsProgram, FullDiskKeepsTheOldTable) {
     }
 }
 
+// A run over pipes that is typed at as it goes: the reading player's carrier for the
+// Windows program, whose bytes then reach it unchanged.
+class PipedRun {
+public:
+    PipedRun(const std::vector<std::string>& argv, const std::string& cwd) {
+        int in[2];
+        int out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) {
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            for (int fd : {in[0], in[1], out[0], out[1]}) {
+                close(fd);
+            }
+            if (chdir(cwd.c_str()) != 0) {
+                _exit(126);
+            }
+            for (const auto& [name, value] : CROATIAN_LOCALE) {
+                if (value == ENV_UNSET) {
+                    unsetenv(name.c_str());
+                } else {
+                    setenv(name.c_str(), value.c_str(), 1);
+                }
+            }
+            std::vector<char*> args;
+            for (const std::string& a : argv) {
+                args.push_back(const_cast<char*>(a.c_str()));
+            }
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        in_ = in[1];
+        out_ = out[0];
+    }
+    ~PipedRun() {
+        if (in_ >= 0) {
+            close(in_);
+        }
+        if (out_ >= 0) {
+            close(out_);
+        }
+        if (child_ > 0 && !reaped_) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+    }
+    PipedRun(const PipedRun&) = delete;
+    PipedRun& operator=(const PipedRun&) = delete;
+
+    const std::string& output() const { return output_; }
+    void type(const std::string& line) {
+        const std::string typed = line + "\r\n";
+        if (write(in_, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+            ADD_FAILURE() << "the typing did not reach the program";
+        }
+    }
+    // Until the output so far satisfies the predicate.
+    template <typename Predicate>
+    bool wait_for(Predicate predicate, int timeout_ms) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            if (predicate(0)) {
+                return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || out_ < 0) {
+                return false;
+            }
+            pollfd ready{out_, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(left.count())) > 0) {
+                char buffer[4096];
+                const ssize_t got = read(out_, buffer, sizeof buffer);
+                if (got <= 0) {
+                    close(out_);
+                    out_ = -1;
+                } else {
+                    output_.append(buffer, static_cast<size_t>(got));
+                }
+            }
+        }
+    }
+    int wait_exit() {
+        int status = 0;
+        close(in_);
+        in_ = -1;
+        // The wineserver may keep the output open: the program's own end is awaited.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(child_, &status, WNOHANG) != child_) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return -1;
+            }
+            usleep(20000);
+        }
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t child_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string output_;
+    bool reaped_ = false;
+};
+
+// The reader's lines of the Windows program, heard by the reading player over the pipes:
+// every size, the keys, a refused entry, the replay and the table of
+// the file; the lines plain, CR LF, no wider than 40 where the typing ends them.
+TEST(WindowsProgram, ReaderLinesPlayedByEar) {
+    TempDir dir;
+    PipedRun run({WINE_RUN, PREFIX, EXE, "--reader"}, dir.path());
+    // Short games past the first: each of the computer's picks waits one to two seconds.
+    ReadingPlayer player({
+        {'a', "Slijepi", greedy, true, true},
+        {'b', "Uho", first_number, false, true},
+        {'c', "Sluh", first_number, false, false},
+        {'d', "Brajica", first_number, false, false},
+    });
+    // The waits are the game's own, of one to two seconds a computer's pick.
+    ASSERT_TRUE(play_by_ear(run, player, 60000)) << visible(run.output());
+    EXPECT_EQ(run.wait_exit(), 0);
+    for (const std::string& puzzle : player.puzzles()) {
+        ADD_FAILURE() << puzzle;
+    }
+    ASSERT_EQ(player.games().size(), 4u);
+    int wins = 0;
+    int losses = 0;
+    for (const HeardGame& game : player.games()) {
+        SCOPED_TRACE("the " + std::to_string(game.n) + " x " + std::to_string(game.n) + " game");
+        EXPECT_EQ(check_against_rules(game), "");
+        wins += game.winner > 0 ? 1 : 0;
+        losses += game.winner < 0 ? 1 : 0;
+    }
+    EXPECT_EQ(check_table_against_file(player.games().back().table, file_bytes(dir.path() + "/d&v.rez")), "");
+    // Over pipes nothing echoes the typing, which on a console ends the question's line.
+    EXPECT_EQ(check_reader_form(run.output(), "\r\n", 1000), "");
+    for (const std::string& line : player.lines()) {
+        EXPECT_LE(line.size(), 40u) << line;
+    }
+    EXPECT_TRUE(player.said_goodbye());
+    RecordProperty("wins", wins);
+    RecordProperty("losses", losses);
+}
+
+// The reader's lines before the deal are the Linux program's bytes, with no driver file
+// and no terminal named: the lines need neither.
+TEST(WindowsProgram, ReaderLinesAreTheLinuxProgramsBytes) {
+    const std::string typed = "?\n\nx\n?\ni\n";
+    const Environment no_terminal = {{"TERM", ENV_UNSET}};
+    TempDir linux_dir;
+    TempDir windows_dir;
+    std::filesystem::remove(CONFIG_SYS);
+    const Ran linux_run = run_piped({DUKALO_BINARY, "--reader"}, typed, no_terminal, linux_dir.path());
+    const Ran windows_run = run_windows(typed, no_terminal, windows_dir.path(), EXE, {"--reader"});
+    EXPECT_NE(linux_run.out.find("Izaberi velicinu polja: "), std::string::npos) << linux_run.out;
+    EXPECT_EQ(windows_run.out, linux_run.out);
+    EXPECT_EQ(windows_run.status, 0);
+    EXPECT_EQ(linux_run.status, 0);
+}
+
 // Recorded games: --verify of the corpus, and of files that are not legal or not recorded
 // games, gives the Linux program's lines and status; the replay of the corpus its bytes; a
 // game the Windows program records on a chosen deal verifies on Linux as the Linux
@@ -623,6 +791,26 @@ TEST(WindowsProgram, TableThroughASymbolicLinkIsTheLinkedFile) {
         }
         EXPECT_EQ(names, std::set<std::string>{"d&v.rez"}) << folder;
     }
+}
+
+// In wine's console the reader's lines stand one under another, the typing after each
+// question, with no driver file and no terminal named.
+TEST(WindowsProgramInAConsole, ReaderLinesStandInTheConsole) {
+    TempDir dir;
+    std::filesystem::remove(CONFIG_SYS);
+    Session session(WINE_RUN, console_options(dir.path(), {EXE, "--reader"}, {{"TERM", ENV_UNSET}}));
+    ASSERT_TRUE(wait_for_prompt(session, "Pritisni ENTER ...")) << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains("Dukalo i Ventir, igra za citac.")) << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains("Pravila igre:")) << session.screen().dump();
+    session.type("");
+    ASSERT_TRUE(wait_for_prompt(session, "Izaberi velicinu polja:")) << session.screen().dump();
+    EXPECT_TRUE(session.screen().contains("d 9 x 9,")) << session.screen().dump();
+    session.type("i");
+    ASSERT_TRUE(wait_for_prompt(session, "Special thanks to Lucija Horat !")) << session.screen().dump();
+    EXPECT_EQ(session.wait_exit(20000), 0);
+    const int row = session.screen().cursor_row();
+    EXPECT_EQ(session.screen().row_text(row - 2).rfind("Hvala na igri i dovidjenja !", 0), 0u)
+        << session.screen().dump();
 }
 
 // ---- Wine's console window, which accepts escape processing but shows the sequences ----

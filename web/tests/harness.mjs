@@ -17,6 +17,7 @@ const HERE = dirname(fileURLToPath(import.meta.url));
 export const SOURCE = resolve(HERE, '..', '..');
 export const SITE = process.env.DUKALO_SITE || join(SOURCE, 'build-web', 'site');
 export const BINARY = process.env.DUKALO_BINARY || join(SOURCE, 'build', 'dukalo');
+export const READING_PLAYER = process.env.DUKALO_READING_PLAYER || join(SOURCE, 'build', 'dukalo_reading_player');
 export const CLOCK_HOOK = process.env.DUKALO_CLOCK_HOOK || join(SOURCE, 'build', 'tests', 'libdukalo_clock_hook.so');
 // Pictures for a person to look at go beside the site.
 export const PICTURES = dirname(SITE);
@@ -96,8 +97,9 @@ export function sharedBrowser(engine = 'chromium') {
 }
 
 // The game's page with the test clock at the time given, recording what it shows, in
-// the language of ?lang= when given; returns once the program waits for its first line.
-export async function openGame(browser, url, { clock = '10:00:07', record = true, page = null, lang = null } = {}) {
+// the language of ?lang= when given, with ?reader when asked; returns once the program
+// waits for its first line.
+export async function openGame(browser, url, { clock = '10:00:07', record = true, page = null, lang = null, reader = false } = {}) {
   page = page || await browser.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -106,6 +108,7 @@ export async function openGame(browser, url, { clock = '10:00:07', record = true
   if (clock) query.set('clock', clock);
   if (record) query.set('record', '');
   if (lang) query.set('lang', lang);
+  if (reader) query.set('reader', '');
   await page.goto(`${url}?${query}`.replace(/=(&|$)/g, '$1'));
   await until(page, () => window.dukalo && window.dukalo.writes > 0);
   await idle(page);
