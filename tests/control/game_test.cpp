@@ -20,6 +20,7 @@
 #include "game/computer.hpp"
 #include "harness/process.hpp"
 #include "harness/scripted_game.hpp"
+#include "harness/texts.hpp"
 #include "scores/score_files.hpp"
 #include "screens/game_screen.hpp"
 
@@ -591,20 +592,8 @@ TEST(GameRun, SignalsLeaveTheTerminalInNormalAttributes) {
 // shell's next bytes show at the start of a fresh single-width line in normal colours,
 // and a long line wraps.
 TEST(GameRun, TheLongestWayOutLeavesTheTerminalWhole) {
-    std::string single_width_below =
-        "\x1b"
-        "7\x1b#5";
-    for (int row = 2; row <= 25; ++row) {
-        single_width_below += "\x1b[B\x1b#5";
-    }
-    single_width_below +=
-        "\x1b"
-        "8";
-    const std::string way_out =
-        "\x1b[0m\x1b"
-        "7\x1b[r\x1b"
-        "8\x1b[?7h" +
-        single_width_below + "\r\r\n";
+    // The terminal's output processing makes the line end's CR LF a CR CR LF.
+    const std::string way_out = longest_way_out() + "\r\r\n";
     score_files::Table table = score_files::default_table();
     table.columns[0][0] = score_files::Entry{"\x1b[=7l   ", 50};
     const SignalCase cases[] = {{"typed ^C", SIGINT, "\x03"}, {"typed ^\\", SIGQUIT, "\x1c"}, {"SIGHUP", SIGHUP, ""}};

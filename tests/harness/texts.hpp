@@ -9,6 +9,23 @@
 
 inline std::string blanks(size_t count) { return std::string(count, ' '); }
 
+// The longest way-out text, before its line end: normal colours, the scroll region of a
+// window taller than 25 rows undone, line wrap on again, and the 25 rows of a 40-column
+// screen at double width made single width, the cursor kept.
+inline std::string longest_way_out() {
+    std::string text =
+        "\x1b[0m\x1b"
+        "7\x1b[r\x1b"
+        "8\x1b[?7h\x1b"
+        "7\x1b#5";
+    for (int row = 2; row <= 25; ++row) {
+        text += "\x1b[B\x1b#5";
+    }
+    return text +
+           "\x1b"
+           "8";
+}
+
 // Bytes as a failing test shows them: ESC, CR and LF spelled out.
 inline std::string printable(const std::string& bytes) {
     std::string out;

@@ -15,6 +15,7 @@
 #include "harness/capture.hpp"
 #include "harness/failing_calls.hpp"
 #include "harness/files.hpp"
+#include "harness/texts.hpp"
 #include "io/terminal.hpp"
 #include "processes.hpp"
 
@@ -161,20 +162,7 @@ TEST_F(OnAConsole, ControlCWritesTheWholeWayOut) {
         code = exit.code;
     }
     EXPECT_EQ(code, static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-    std::string single_width_below =
-        "\x1b"
-        "7\x1b#5";
-    for (int row = 2; row <= 25; ++row) {
-        single_width_below += "\x1b[B\x1b#5";
-    }
-    single_width_below +=
-        "\x1b"
-        "8";
-    const std::string way_out =
-        "\x1b[0m\x1b"
-        "7\x1b[r\x1b"
-        "8\x1b[?7h" +
-        single_width_below + "\r\n";
+    const std::string way_out = longest_way_out() + "\r\n";
     const std::wstring written = fake_console_output().substr(before);
     EXPECT_EQ(std::string(written.begin(), written.end()), way_out);
 }

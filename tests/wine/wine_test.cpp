@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "harness/files.hpp"
+#include "harness/process.hpp"
 #include "harness/pty.hpp"
 #include "harness/reading_player.hpp"
 #include "harness/screen.hpp"
@@ -60,6 +61,28 @@ Environment with(Environment base, const Environment& changes) {
     return base;
 }
 
+// In the child of a fork: the program of argv run in cwd, with the test's environment
+// changed as given.
+[[noreturn]] void exec_in(const std::string& cwd, const Environment& changes, const std::vector<std::string>& argv) {
+    if (chdir(cwd.c_str()) != 0) {
+        _exit(126);
+    }
+    for (const auto& [name, value] : changes) {
+        if (value == ENV_UNSET) {
+            unsetenv(name.c_str());
+        } else {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
 // One run with the typed bytes as its whole input, its output and error output kept
 // apart; the environment is the test's with the changes given.
 Ran run_piped(const std::vector<std::string>& argv, const std::string& typed, const Environment& changes,
@@ -78,23 +101,7 @@ Ran run_piped(const std::vector<std::string>& argv, const std::string& typed, co
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
             close(fd);
         }
-        if (chdir(cwd.c_str()) != 0) {
-            _exit(126);
-        }
-        for (const auto& [name, value] : with(CROATIAN_LOCALE, changes)) {
-            if (value == ENV_UNSET) {
-                unsetenv(name.c_str());
-            } else {
-                setenv(name.c_str(), value.c_str(), 1);
-            }
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        exec_in(cwd, with(CROATIAN_LOCALE, changes), argv);
     }
     close(in[0]);
     close(out[1]);
@@ -559,23 +566,7 @@ public:
             for (int fd : {in[0], in[1], out[0], out[1]}) {
                 close(fd);
             }
-            if (chdir(cwd.c_str()) != 0) {
-                _exit(126);
-            }
-            for (const auto& [name, value] : CROATIAN_LOCALE) {
-                if (value == ENV_UNSET) {
-                    unsetenv(name.c_str());
-                } else {
-                    setenv(name.c_str(), value.c_str(), 1);
-                }
-            }
-            std::vector<char*> args;
-            for (const std::string& a : argv) {
-                args.push_back(const_cast<char*>(a.c_str()));
-            }
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
+            exec_in(cwd, CROATIAN_LOCALE, argv);
         }
         close(in[0]);
         close(out[1]);
@@ -631,19 +622,12 @@ public:
         }
     }
     int wait_exit() {
-        int status = 0;
         close(in_);
         in_ = -1;
         // The wineserver may keep the output open: the program's own end is awaited.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (waitpid(child_, &status, WNOHANG) != child_) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return -1;
-            }
-            usleep(20000);
-        }
+        const int status = wait_for_child(child_, 30000);
         reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status;
     }
 
 private:
