@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -19,7 +21,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness/files.hpp"
@@ -811,17 +812,59 @@ TEST_F(RecordFileTest, AnotherPlayersLeftoverIsTakenOver) {
     EXPECT_EQ(directory_names(), std::set<std::string>{"f.txt"});
 }
 
-// True once some process waits for an flock held by another (a "->" line of /proc/locks).
-bool someone_waits_for_a_lock(pid_t waiter) {
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        if (line.find("-> FLOCK") != std::string::npos &&
-            line.find(" " + std::to_string(waiter) + " ") != std::string::npos) {
-            return true;
+// Whether a system call, at its entry, asks to wait for a lock: flock without LOCK_NB,
+// or a waiting fcntl lock.
+bool waits_for_a_lock(const __ptrace_syscall_info& call) {
+    if (call.op != PTRACE_SYSCALL_INFO_ENTRY) {
+        return false;
+    }
+    const auto& entry = call.entry;
+    if (entry.nr == SYS_flock) {
+        return (entry.args[1] & LOCK_EX) != 0 && (entry.args[1] & LOCK_NB) == 0;
+    }
+    return entry.nr == SYS_fcntl && (entry.args[1] == F_SETLKW || entry.args[1] == F_OFD_SETLKW);
+}
+
+// Traces the child (stopped in a read of go's pipe until go is written) from its start to
+// its first call that waits for a lock, and lets it go on into that call: the kernel
+// tells each of its system calls as it begins, so the test needs no look at a clock. The
+// descriptor of the lock, or -1 when the child ended first or could not be traced.
+int descriptor_the_child_waits_to_lock(pid_t child, int go) {
+    if (ptrace(PTRACE_SEIZE, child, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0 ||
+        ptrace(PTRACE_INTERRUPT, child, 0, 0) != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status) || write(go, "g", 1) != 1) {
+        return -1;
+    }
+    int pass_on = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, child, 0, pass_on) != 0 || waitpid(child, &status, 0) != child ||
+            !WIFSTOPPED(status)) {
+            return -1;
+        }
+        pass_on = 0;
+        if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+            __ptrace_syscall_info call{};
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call) <= 0) {
+                return -1;
+            }
+            if (waits_for_a_lock(call)) {
+                const int fd = static_cast<int>(call.entry.args[0]);
+                return ptrace(PTRACE_DETACH, child, 0, 0) == 0 ? fd : -1;
+            }
+        } else if (status >> 16 == 0) {
+            pass_on = WSTOPSIG(status);  // a signal for the child, not a stop of the tracing
         }
     }
-    return false;
+}
+
+// The file a descriptor of another process leads to.
+ino_t inode_of_descriptor(pid_t process, int fd) {
+    struct stat opened {};
+    const std::string path = "/proc/" + std::to_string(process) + "/fd/" + std::to_string(fd);
+    return stat(path.c_str(), &opened) == 0 ? opened.st_ino : 0;
 }
 
 TEST_F(RecordFileTest, OpenForWritingWaitsForTheHolderAndSeesItsRewrite) {
@@ -849,15 +892,11 @@ TEST_F(RecordFileTest, OpenForWritingWaitsForTheHolderAndSeesItsRewrite) {
     close(go[0]);
     close(result[1]);
     open_existing(file_, "f.txt");
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-    bool waiting = false;
-    for (int k = 0; k < 500 && !waiting; ++k) {
-        waiting = someone_waits_for_a_lock(child);
-        if (!waiting) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    EXPECT_TRUE(waiting);
+    const ino_t old_file = status_of("f.txt").st_ino;
+    // The child goes on into a wait for the lock that this process holds, on the old file.
+    const int locked = descriptor_the_child_waits_to_lock(child, go[1]);
+    ASSERT_GE(locked, 0) << "the child never waited for a lock";
+    EXPECT_EQ(inode_of_descriptor(child, locked), old_file);
     rewind_file(file_);
     write_file_record(file_, {" new"});
     close_file(file_);
