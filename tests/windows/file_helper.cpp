@@ -2,9 +2,10 @@
 // and the replace, and an interpreter that only logs how it was started:
 //   game RELEASE POINTS NAME       waits for the named event (none for "-"), then ends
 //                                  a won 7 x 7 game
-//   hold NAME READY RELEASE        opens NAME, says so in the file READY, waits for the
-//                                  event, then rewrites NAME as the one record " held"
-//   open NAME OUT                  opens NAME and copies its first record into OUT
+//   hold NAME READY RELEASE        opens NAME, sets the event READY, waits for the event
+//                                  RELEASE, then rewrites NAME as the one record " held"
+//   open NAME OUT WAITING          opens NAME, setting the event WAITING as it begins to
+//                                  wait for the lock, and copies its first record into OUT
 //   crash NAME                     opens NAME, starts a rewrite and dies midway
 //   /c ...                         (as COMSPEC) appends its command line to the file
 //                                  named by DUKALO_TEST_LOG
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "harness/failing_calls.hpp"
 #include "io/console.hpp"
 #include "io/record_file.hpp"
 #include "io/testing.hpp"
@@ -34,6 +36,14 @@ void wait_for_event(const char* name) {
         ExitProcess(4);
     }
     WaitForSingleObject(event, 30000);
+    CloseHandle(event);
+}
+
+void set_event(const char* name) {
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
+    if (event == nullptr || SetEvent(event) == 0) {
+        ExitProcess(4);
+    }
     CloseHandle(event);
 }
 
@@ -77,14 +87,18 @@ int main(int argc, char** argv) {
     }
     if (command == "hold" && argc == 5) {
         open_existing(file, Text(argv[2], static_cast<int32_t>(std::strlen(argv[2]))));
-        std::ofstream(argv[3]) << "ready";
+        set_event(argv[3]);
         wait_for_event(argv[4]);
         rewind_file(file);
         write_file_record(file, {" held"});
         close_file(file);
         return 0;
     }
-    if (command == "open" && argc == 4) {
+    if (command == "open" && argc == 5) {
+        // The open's one wait is for the update's lock (a mutex): the stand-in of
+        // WaitForSingleObject tells the test as the call begins.
+        const std::string waiting = argv[4];
+        before_call("wait", 1, [waiting] { set_event(waiting.c_str()); });
         open_existing(file, Text(argv[2], static_cast<int32_t>(std::strlen(argv[2]))));
         read_record(file, {read_aw(79, record)}, RETURN_NONE);
         close_file(file);

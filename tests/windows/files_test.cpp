@@ -19,7 +19,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness/capture.hpp"
@@ -49,16 +48,6 @@ void run_update(int32_t points, int32_t n, const std::string& name) {
     const Field<8> player_name = name_field(name);
     const int32_t computer = 0;
     update_high_scores(points, n, player_name, computer);
-}
-
-bool appears(const std::string& path, DWORD milliseconds) {
-    for (DWORD waited = 0; waited < milliseconds; waited += 10) {
-        if (std::filesystem::exists(path)) {
-            return true;
-        }
-        Sleep(10);
-    }
-    return false;
 }
 
 using WindowsFiles = InTempDirectory;
@@ -96,16 +85,18 @@ TEST_F(WindowsFiles, WriterWaitsForTheHolderWhateverThePathsSpelling) {
     for (const std::string& spelling : spellings) {
         SCOPED_TRACE(spelling);
         put_file(SCORE_FILE, " first\r\n");
-        std::filesystem::remove("ready");
         std::filesystem::remove("seen");
-        Release release;
-        Process holder(helper("hold " + SCORE_FILE + " ready " + release.name()));
-        ASSERT_TRUE(appears("ready", 10000));
-        Process opener(helper("open \"" + spelling + "\" seen"));
-        // The opener must still be waiting while the holder has the file.
-        EXPECT_FALSE(appears("seen", 500));
+        NamedEvent ready;
+        NamedEvent release;
+        Process holder(helper("hold " + SCORE_FILE + " " + ready.name() + " " + release.name()));
+        ASSERT_TRUE(ready.wait());
+        NamedEvent waiting;
+        Process opener(helper("open \"" + spelling + "\" seen " + waiting.name()));
+        // Once the opener waits for the lock, it must stay there while the holder has the file.
+        ASSERT_TRUE(waiting.wait());
+        EXPECT_FALSE(std::filesystem::exists("seen"));
         EXPECT_TRUE(opener.running());
-        release.release();
+        release.set();
         EXPECT_EQ(holder.wait(), 0);
         EXPECT_EQ(opener.wait(), 0);
         EXPECT_EQ(file_bytes("seen"), padded_to(" held", 79));
@@ -121,14 +112,14 @@ TEST_F(WindowsFiles, GamesFinishingTogetherAllKeepTheirEntries) {
         if (file_present) {
             put_file(SCORE_FILE, default_file());
         }
-        Release release;
+        NamedEvent release;
         std::vector<std::unique_ptr<Process>> games;
         for (int g = 0; g < GAMES; ++g) {
             games.push_back(std::make_unique<Process>(
                 helper("game " + release.name() + " " + std::to_string(100 + g) + " G" + std::to_string(g))));
             ASSERT_TRUE(games.back()->started());
         }
-        release.release();
+        release.set();
         for (auto& game : games) {
             EXPECT_EQ(game->wait(), 0);
         }
@@ -150,12 +141,19 @@ TEST_F(WindowsFiles, ReplaceWaitsOutAMomentaryReader) {
         CreateFileA(SCORE_FILE.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    std::thread closer([reader] {
-        Sleep(400);
+    // The reader lets go once the replace has been refused: just before the store tries again.
+    failing_calls_reset();
+    before_call("move", 2, [&reader] {
         CloseHandle(reader);
+        reader = INVALID_HANDLE_VALUE;
     });
     run_update(50, 6, "ANA");
-    closer.join();
+    const long moves = calls_made("move");
+    failing_calls_reset();
+    if (reader != INVALID_HANDLE_VALUE) {
+        CloseHandle(reader);
+    }
+    EXPECT_EQ(moves, 2) << "the reader did not refuse the first replace, or the second was refused too";
     Table expected = default_table();
     expected.columns[0][0] = Entry{padded_to("ANA", 8), 50};
     EXPECT_EQ(file_bytes(SCORE_FILE), rewritten_file(expected));

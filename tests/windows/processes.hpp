@@ -57,17 +57,21 @@ private:
 
 inline std::string helper(const std::string& arguments) { return "\"" + FILE_HELPER + "\" " + arguments; }
 
-// A manual-reset event of a name of its own, set by release().
-class Release {
+// A manual-reset event of a name of its own, for a signal between the test and its
+// helpers: set() by this program, or by a helper given name() (file_helper's set_event).
+class NamedEvent {
 public:
-    Release() : name_("dukalo-test-release-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count_++)) {
+    NamedEvent()
+        : name_("dukalo-test-event-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count_++)) {
         event_ = CreateEventA(nullptr, TRUE, FALSE, name_.c_str());
     }
-    ~Release() { CloseHandle(event_); }
-    Release(const Release&) = delete;
-    Release& operator=(const Release&) = delete;
+    ~NamedEvent() { CloseHandle(event_); }
+    NamedEvent(const NamedEvent&) = delete;
+    NamedEvent& operator=(const NamedEvent&) = delete;
     const std::string& name() const { return name_; }
-    void release() { SetEvent(event_); }
+    void set() { SetEvent(event_); }
+    // True once it is set, false when the time limit passes first.
+    bool wait(DWORD milliseconds = 20000) const { return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0; }
 
 private:
     static inline int count_ = 0;

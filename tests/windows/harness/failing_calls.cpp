@@ -2,6 +2,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 // The program's import slots: each holds the address its calls of the function go to.
 extern "C" {
@@ -44,6 +45,13 @@ bool ends_with(const wchar_t* name, const std::wstring& end) {
 
 Fault fault;
 std::map<std::string, long> counts;
+
+struct Before {
+    std::string kind;
+    long at = 0;
+    std::function<void()> action;
+};
+Before before;
 std::wstring mutexes;
 
 struct FakeConsole {
@@ -64,6 +72,11 @@ enum class Act { PASS, FAIL, HALF };
 
 Act decide(const std::string& kind) {
     const long n = ++counts[kind];
+    if (kind == before.kind && n == before.at) {
+        const std::function<void()> action = before.action;
+        before = Before{};
+        action();
+    }
     if (kind != fault.kind || n != fault.at) {
         return Act::PASS;
     }
@@ -311,6 +324,7 @@ void failing_calls_reset() {
     open_of_name.clear();
     counts.clear();
     mutexes.clear();
+    before = Before{};
     console = FakeConsole{};
 }
 
@@ -328,6 +342,11 @@ void fail_open_of(const std::wstring& name_end, long at, DWORD error) {
 long calls_made(const std::string& kind) {
     const auto found = counts.find(kind);
     return found == counts.end() ? 0 : found->second;
+}
+
+void before_call(const std::string& kind, long at, std::function<void()> action) {
+    install();
+    before = Before{kind, calls_made(kind) + at, std::move(action)};
 }
 
 std::wstring mutex_names() { return mutexes; }

@@ -9,6 +9,7 @@
 // program's end into an exception, so that a test can call the handler and look.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // The kinds, each counted apart:
@@ -27,6 +28,9 @@ void fail_call(const std::string& kind, long at, DWORD error);
 void fail_open_of(const std::wstring& name_end, long at, DWORD error);
 // Calls of the kind since the reset.
 long calls_made(const std::string& kind);
+// Runs the action once, just before the Nth call of the kind from now on (from 1) is
+// passed on or failed: the test acts at a known step of the program's, not after a time.
+void before_call(const std::string& kind, long at, std::function<void()> action);
 // The names CreateMutexW was given since the reset, one a line.
 std::wstring mutex_names();
 
