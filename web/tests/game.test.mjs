@@ -91,11 +91,23 @@ for (const engine of h.ENGINES) describe(`the game in the page (${engine})`, () 
     await h.until(page, () => window.dukalo.blinking);
     assert.equal(await page.$$eval('#screen .xterm-italic', (spans) => spans.map((s) => s.textContent).join('')),
       'Lucija Horat');
-    const beats = [];
-    for (let k = 0; k < 6; ++k) {
-      beats.push(await page.$eval('#screen', (e) => e.classList.contains('blink-off')));
-      await new Promise((done) => setTimeout(done, 120));
-    }
+    // Each beat seen as the page's own timer makes it (the screen's class blink-off taken
+    // and dropped), not sampled by time; the limit only ends a wait that would hang.
+    const beats = await page.$eval('#screen', (screen) => new Promise((done) => {
+      const seen = new Set();
+      const observer = new MutationObserver(() => {
+        seen.add(screen.classList.contains('blink-off'));
+        if (seen.size === 2) {
+          observer.disconnect();
+          done([...seen]);
+        }
+      });
+      observer.observe(screen, { attributes: true, attributeFilter: ['class'] });
+      setTimeout(() => {
+        observer.disconnect();
+        done([...seen]);
+      }, 10000);
+    }));
     assert.ok(beats.includes(true) && beats.includes(false), `blink beats ${beats}`);
     const ended = await page.evaluate(() => ({
       status: document.getElementById('status').textContent,
