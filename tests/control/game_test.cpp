@@ -19,6 +19,7 @@
 #include "game/board.hpp"
 #include "game/computer.hpp"
 #include "harness/process.hpp"
+#include "harness/rendered.hpp"
 #include "harness/scripted_game.hpp"
 #include "harness/texts.hpp"
 #include "scores/score_files.hpp"
@@ -692,9 +693,7 @@ TEST(GameRun, TableThatTurnsLineWrapOffLeavesItOn) {
             ASSERT_TRUE(play.session().wait_for_text("Hvala na igri i dovidjenja !")) << play.screen().dump();
             EXPECT_EQ(play.session().wait_exit(), 0);
         }
-        Screen after;
-        after.feed(play.session().output() + "\x1b[10;1H" + std::string(100, 'y'));
-        EXPECT_EQ(after.text(11, 1, 20), std::string(20, 'y')) << after.dump();
+        EXPECT_TRUE(wraps_after(play.session().output())) << Screen(25, 80, play.session().output()).dump();
     }
 }
 

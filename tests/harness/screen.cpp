@@ -87,6 +87,8 @@ Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
     vterm_screen_reset(screen_, 1);
 }
 
+Screen::Screen(int rows, int cols, std::string_view bytes) : Screen(rows, cols) { feed(bytes); }
+
 Screen::~Screen() { vterm_free(vt_); }
 
 void Screen::set_utf8(bool on) {

@@ -25,6 +25,8 @@ struct Cell {
 class Screen {
 public:
     explicit Screen(int rows = 25, int cols = 80);
+    // A screen that has been fed the bytes.
+    Screen(int rows, int cols, std::string_view bytes);
     ~Screen();
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;

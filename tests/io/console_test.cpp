@@ -7,6 +7,7 @@
 #include <string>
 
 #include "harness/capture.hpp"
+#include "harness/rendered.hpp"
 #include "harness/screen.hpp"
 #include "io/console.hpp"
 #include "io/screen_model.hpp"
@@ -16,39 +17,31 @@
 namespace {
 
 TEST(Console, CodePage437ShowsAsItsGlyphs) {
-    Capture capture;
-    write_list({"\x03\x02\xCD\xC4\xB3\xC2\xC1\x81\x7F\x01"});
-    Screen screen;
-    screen.feed(capture.output());
+    const Screen screen = rendered([&] { write_list({"\x03\x02\xCD\xC4\xB3\xC2\xC1\x81\x7F\x01"}); });
     EXPECT_EQ(screen.text(1, 1, 10), "♥☻═─│┬┴ü⌂☺");
 }
 
 TEST(Console, ControlBytesStillControl) {
-    Capture capture;
-    write_list({"ab\rX\tT\bY"});
-    Screen screen;
-    screen.feed(capture.output());
+    const Screen screen = rendered([&] { write_list({"ab\rX\tT\bY"}); });
     // CR returns to column 1, TAB goes to column 9, BS steps back over the T.
     EXPECT_EQ(screen.text(1, 1, 10), "Xb      Y ");
 }
 
 TEST(Console, ZeroByteIsABlankCell) {
-    Capture capture;
-    write_list({"#########"});
-    write_record({" ", ESC "[1;1HA", Text("\0\0\0", 3), "B"});
-    Screen screen;
-    screen.feed(capture.output());
+    const Screen screen = rendered([&] {
+        write_list({"#########"});
+        write_record({" ", ESC "[1;1HA", Text("\0\0\0", 3), "B"});
+    });
     EXPECT_EQ(screen.text(1, 1, 6), "A   B#");
 }
 
 TEST(Console, ModeChangesAndEraseClearAndHome) {
     for (const char* clear : {ESC "[=1h", ESC "[=3h", ESC "[2J"}) {
-        Capture capture;
-        write_list({"old text"});
-        write_record({" ", ESC "[10;10Hmore"});
-        write_record({" ", Text(clear, int32_t(std::char_traits<char>::length(clear))), "new", NO_ADVANCE});
-        Screen screen;
-        screen.feed(capture.output());
+        const Screen screen = rendered([&] {
+            write_list({"old text"});
+            write_record({" ", ESC "[10;10Hmore"});
+            write_record({" ", Text(clear, int32_t(std::char_traits<char>::length(clear))), "new", NO_ADVANCE});
+        });
         EXPECT_FALSE(screen.contains("old")) << clear;
         EXPECT_FALSE(screen.contains("more")) << clear;
         // The clear lands after the record's line advance, so the text starts at the top left.
@@ -57,11 +50,10 @@ TEST(Console, ModeChangesAndEraseClearAndHome) {
 }
 
 TEST(Console, KnownSequencesAreObeyed) {
-    Capture capture;
-    write_record({" ", ESC "[5;10HA" ESC "[2BB" ESC "[1AC" ESC "[3CD" ESC "[2DE" ESC "[sF" ESC "[1;1f" ESC "[uG"});
-    write_record({" ", ESC "[12;1H" ESC "[1;31;5;7mR" ESC "[0;43mY" ESC "[8mZ" ESC "[0m" ESC "[K"});
-    Screen screen;
-    screen.feed(capture.output());
+    const Screen screen = rendered([&] {
+        write_record({" ", ESC "[5;10HA" ESC "[2BB" ESC "[1AC" ESC "[3CD" ESC "[2DE" ESC "[sF" ESC "[1;1f" ESC "[uG"});
+        write_record({" ", ESC "[12;1H" ESC "[1;31;5;7mR" ESC "[0;43mY" ESC "[8mZ" ESC "[0m" ESC "[K"});
+    });
     EXPECT_EQ(screen.text(5, 10, 1), "A");
     EXPECT_EQ(screen.text(7, 11, 1), "B");
     EXPECT_EQ(screen.text(6, 12, 1), "C");
@@ -91,10 +83,9 @@ TEST(Console, ForeignSequencesAreShownNotObeyed) {
         {ESC "[1;2;3;4;5;6;7;8;9;10;11;12;13H", "←[1;2;3;4;5;6;7;8;9;10;11;"},
     };
     for (const auto& c : cases) {
-        Capture capture;
-        write_record({" ", "<", Text(c.sequence, int32_t(std::char_traits<char>::length(c.sequence))), ">"});
-        Screen screen;
-        screen.feed(capture.output());
+        const Screen screen = rendered([&] {
+            write_record({" ", "<", Text(c.sequence, int32_t(std::char_traits<char>::length(c.sequence))), ">"});
+        });
         const std::string row = screen.row_text(1);
         EXPECT_EQ(row.rfind(std::string("<") + c.shown, 0), 0u) << c.sequence << "\n" << screen.dump();
         EXPECT_EQ(screen.cursor_row(), 1) << c.sequence;
@@ -102,21 +93,17 @@ TEST(Console, ForeignSequencesAreShownNotObeyed) {
 }
 
 TEST(Console, UnknownRenditionIsShown) {
-    Capture capture;
-    write_record({" ", ESC "[1;31mR" ESC "[9mS"});
-    Screen screen;
-    screen.feed(capture.output());
+    const Screen screen = rendered([&] { write_record({" ", ESC "[1;31mR" ESC "[9mS"}); });
     EXPECT_EQ(screen.text(1, 1, 5), "R←[9m");
     EXPECT_FALSE(screen.cell(1, 2).underline);
 }
 
 TEST(Console, SequenceBrokenByALineEndShowsItsText) {
-    Capture capture;
-    // The list budget cuts the item inside its sequence, as on the PC.
-    const std::string item = std::string(76, 'x') + ESC "[31m";
-    write_list({Text(item.data(), int32_t(item.size()))});
-    Screen screen;
-    screen.feed(capture.output());
+    const Screen screen = rendered([&] {
+        // The list budget cuts the item inside its sequence, as on the PC.
+        const std::string item = std::string(76, 'x') + ESC "[31m";
+        write_list({Text(item.data(), int32_t(item.size()))});
+    });
     EXPECT_EQ(screen.text(1, 76, 4), "x←[3");
     EXPECT_EQ(screen.text(2, 1, 2), "1m");
     EXPECT_EQ(screen.cell(2, 1).fg, -1);
@@ -145,13 +132,6 @@ TEST(Console, CodePage437LocaleGetsNoControlFromAName) {
     for (const char c : out) {
         EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n') << int(c);
     }
-}
-
-// Whether a long line, written after everything else, wraps onto the next row.
-bool wraps_after(const std::string& output) {
-    Screen screen;
-    screen.feed(output + ESC "[10;1H" + std::string(100, 'y'));
-    return screen.text(11, 1, 20) == std::string(20, 'y');
 }
 
 TEST(Console, WayOutTurnsLineWrapBackOn) {

@@ -6,6 +6,7 @@
 
 #include "harness/capture.hpp"
 #include "harness/compare.hpp"
+#include "harness/rendered.hpp"
 #include "harness/screen.hpp"
 #include "io/environment.hpp"
 #include "io/screen_model.hpp"
@@ -134,15 +135,14 @@ TEST(DoubleWidth, EveryRowMarkedAfterEachClearOfTheFortyColumnMode) {
 }
 
 TEST(DoubleWidth, NoMarksInTheEightyColumnMode) {
-    Capture capture;
-    console_set_double_width(true);
-    write_list({ESC "[=3h" ESC "[0m"});
-    write_list({ESC "[2J"});
-    write_list({ESC "[=1h"});
-    write_list({ESC "[=3h"});
-    write_list({"exit"});
-    Screen screen;
-    screen.feed(capture.output());
+    const Screen screen = rendered([&] {
+        console_set_double_width(true);
+        write_list({ESC "[=3h" ESC "[0m"});
+        write_list({ESC "[2J"});
+        write_list({ESC "[=1h"});
+        write_list({ESC "[=3h"});
+        write_list({"exit"});
+    });
     for (int row = 1; row <= 25; ++row) {
         EXPECT_FALSE(screen.double_width(row)) << "row " << row;
     }
