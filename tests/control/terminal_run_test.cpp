@@ -480,6 +480,7 @@ TEST(TerminalRun, SmallWindowWaitsUntilBothSidesAreLargeEnough) {
         session.resize(half.rows, half.cols);
         // The program answers the resize by drawing its screen again, and still waits.
         ASSERT_TRUE(session.wait_for([&](const Screen&) { return session.output().size() > before; }));
+        ASSERT_TRUE(session.wait_for_program_wait(ProgramWait::KEYBOARD)) << session.screen().dump();
         EXPECT_EQ(session.output().find("Pritisni ENTER"), std::string::npos) << session.screen().dump();
         session.resize(25, 80);
         ASSERT_TRUE(play.reach(TITLE_PAUSE)) << session.screen().dump();
