@@ -99,8 +99,7 @@ private:
     void repaint() {
         Session& session = play_.session();
         const size_t before = session.output().size();
-        Screen was;
-        was.feed(session.output());
+        const Screen was(25, 80, session.output());
         session.signal(SIGWINCH);
         const bool drawn = session.wait_for(
             [&](const Screen& now) { return session.output().size() > before && screen_differences(was, now) == ""; });

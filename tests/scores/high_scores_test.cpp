@@ -214,8 +214,7 @@ TEST_F(HighScoresTest, TableOnTheScreen) {
     // The screen as it stands at the pause, before the final clear.
     const size_t clear = output.rfind("\r\n\x1b[0m\x1b[2J");
     ASSERT_NE(clear, std::string::npos);
-    Screen screen(25, 80);
-    screen.feed(output.substr(0, clear));
+    Screen screen(25, 80, output.substr(0, clear));
     const std::vector<std::string> records = rewritten_records(table);
     for (int row = 1; row <= 24; ++row) {
         SCOPED_TRACE(row);
@@ -244,8 +243,7 @@ TEST_F(HighScoresTest, TableOnTheScreen) {
     EXPECT_TRUE(screen.cell(25, 1).conceal);
     EXPECT_TRUE(screen.cell(25, 2).conceal);
     // And after Enter the screen is cleared with normal attributes.
-    Screen after(25, 80);
-    after.feed(output);
+    const Screen after(25, 80, output);
     for (int row = 1; row <= 25; ++row) {
         EXPECT_EQ(after.row_text(row), std::string(80, ' '));
     }

@@ -176,8 +176,7 @@ void expect_title_picture(const Screen& screen) {
 TEST(TitleScreen, PictureAtThePause) {
     Capture capture("\n");
     show_after_mode_change();
-    Screen screen(25, 80);
-    screen.feed(up_to_pause(capture.output()));
+    const Screen screen(25, 80, up_to_pause(capture.output()));
     expect_title_picture(screen);
 }
 
@@ -186,8 +185,7 @@ TEST(TitleScreen, TypedLineConcealedThenAttributesNormal) {
     show_after_mode_change();
     const std::string output = capture.output();
     const std::string paused = up_to_pause(output);
-    Screen screen(25, 80);
-    screen.feed(paused);
+    Screen screen(25, 80, paused);
     screen.feed("ab");  // what the terminal's echo would show
     for (int col : {1, 2}) {
         EXPECT_EQ(screen.cell(25, col).text, std::string(1, "ab"[col - 1]));
@@ -212,8 +210,7 @@ TEST(TitleScreen, SameScreenBeforeEveryGame) {
     const std::string output = capture.output();
     const std::string first = up_to_pause(output);
     // The whole run up to the second pause, the first screen and the leftover included.
-    Screen screen(25, 80);
-    screen.feed(up_to_pause(output, first.size()));
+    const Screen screen(25, 80, up_to_pause(output, first.size()));
     expect_title_picture(screen);
 }
 
