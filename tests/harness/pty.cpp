@@ -370,15 +370,6 @@ bool Session::wait_for_text(std::string_view text, int timeout_ms) {
     return wait_for([text](const Screen& s) { return s.contains(text); }, timeout_ms);
 }
 
-void Session::pump(int ms) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    int left;
-    do {
-        left = ms_left(deadline);
-        read_some(left);
-    } while (left > 0);
-}
-
 int Session::wait_exit(int timeout_ms) {
     if (reaped_) return status_;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);

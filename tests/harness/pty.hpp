@@ -61,7 +61,6 @@ public:
 
     bool wait_for_text(std::string_view text, int timeout_ms = 5000);
     bool wait_for(std::function<bool(const Screen&)> pred, int timeout_ms = 5000);
-    void pump(int ms);
     // True once the program has begun a wait of that kind after the test's last action
     // on it (typed or sent bytes, a signal, a resize) and after its last write so far,
     // that write read. Needs Options::signal_waits.
