@@ -307,7 +307,7 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
   }
   term.onRender(() => {
     if (blinkWanted && blinkTimer === 0) {
-      blinkTimer = setInterval(() => screen.classList.toggle('blink-off'), BLINK_MILLISECONDS);
+      blinkTimer = window.setInterval(() => screen.classList.toggle('blink-off'), BLINK_MILLISECONDS);
     }
   });
 

@@ -96,11 +96,11 @@ describe('a module that does not load, and no storage', () => {
     {
       what: 'an IndexedDB that refuses to open',
       break: () => {
-        IDBFactory.prototype.open = function () {
+        IDBFactory.prototype.open = /** @type {any} */ (function () {
           const request = { error: new DOMException('refused', 'UnknownError'), onerror: null, onsuccess: null };
           setTimeout(() => request.onerror && request.onerror({ target: request }), 0);
           return request;
-        };
+        });
       },
     },
   ];
