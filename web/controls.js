@@ -117,7 +117,8 @@ export function createControls({ keys, screen, terminal, type, running, shown, l
   // Keys that reach the page while its input has no focus go to the line input, and the
   // focus comes back.
   document.addEventListener('keydown', (event) => {
-    if (!running() || event.target === terminal.input || /** @type {Element} */ (event.target).closest?.('button, a') ||
+    const target = /** @type {Element} */ (event.target);
+    if (!running() || target === terminal.input || target.closest?.('button, a') ||
         event.ctrlKey || event.altKey || event.metaKey) return;
     const send = event.key === 'Enter' ? '\r' : event.key === 'Backspace' ? '\x7f'
       : event.key.length === 1 ? event.key : null;

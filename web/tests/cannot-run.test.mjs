@@ -58,6 +58,17 @@ for (const engine of h.ENGINES) {
         await page.close();
       });
     }
+
+    // A language asked by a name that every object has: the message in Croatian all the same.
+    test('a language asked as ?lang=constructor: the message in Croatian', async () => {
+      const page = await site.browser.newPage();
+      await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+      await page.goto(`${site.url}?clock=10:00:07&lang=constructor`);
+      const shown = await message(page);
+      assert.equal(shown.missing, 'wasm');
+      assert.match(shown.text, /preglednik/);
+      await page.close();
+    });
   });
 }
 
