@@ -47,7 +47,11 @@ export function createHall(address) {
       body: `dukalo recorded games 1\r\n${text.replace(/\r?\n/g, '\r\n')}`,
     });
     const json = answer.json || {};
-    const said = (/** @type {string} */ message, /** @type {Record<string, unknown>} */ values = {}) => ({ rank: json.rank ?? null, message, values });
+    /**
+     * @param {string} message
+     * @param {Record<string, unknown>} [values]
+     */
+    const said = (message, values = {}) => ({ rank: json.rank ?? null, message, values });
     if (answer.status === 201) {
       return said('Igra je u dvorani slavnih: {rank}. mjesto ({size} x {size}).', { rank: json.rank, size: json.size });
     }

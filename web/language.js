@@ -68,6 +68,10 @@ export function createLanguage({ asked, browserLanguages }) {
     },
     t,
     // A screen text in every language: the screen shown may still be the last language's.
-    everyForm: (/** @type {string} */ id, context = '') => [...new Set(LANGUAGES.map((language) => t(id, context, {}, language)))],
+    /**
+     * @param {string} id
+     * @param {string} [context]
+     */
+    everyForm: (id, context = '') => [...new Set(LANGUAGES.map((language) => t(id, context, {}, language)))],
   };
 }

@@ -58,7 +58,8 @@ function showTexts() {
     element.textContent = t(/** @type {string} */ (/** @type {HTMLElement} */ (element).dataset.text));
   }
   for (const element of document.querySelectorAll('[data-label]')) {
-    element.setAttribute('aria-label', t(/** @type {string} */ (/** @type {HTMLElement} */ (element).dataset.label)));
+    const label = /** @type {string} */ (/** @type {HTMLElement} */ (element).dataset.label);
+    element.setAttribute('aria-label', t(label));
   }
   const description = /** @type {HTMLMetaElement} */ (document.querySelector('meta[name="description"]'));
   description.content = t(/** @type {string} */ (description.dataset.text));
