@@ -294,6 +294,17 @@ std::vector<int> column_numbers(const Screen& screen, int n, int j) {
     return numbers;
 }
 
+// The board's cells that show a number: fewer once a pick is taken.
+int numbers_shown(const Screen& screen, int n) {
+    int shown = 0;
+    for (int j = 1; j <= n; ++j) {
+        for (int i = 1; i <= n; ++i) {
+            shown += screen.text(2 * i + 1, 4 * j - 3, 2) != "  " ? 1 : 0;
+        }
+    }
+    return shown;
+}
+
 bool at_move_prompt(const Screen& screen) {
     return screen.cursor_row() == 22 && screen.cursor_col() == 4 && screen.text(22, 3, 1) == ">";
 }
@@ -335,10 +346,14 @@ void play_whole_game_in_a_console(const GameTexts& texts) {
         const int column = active_column(session.screen(), 6);
         const std::vector<int> numbers = column_numbers(session.screen(), 6, column);
         ASSERT_FALSE(numbers.empty()) << session.screen().dump();
+        const int shown = numbers_shown(session.screen(), 6);
         session.type(std::to_string(numbers[static_cast<size_t>(picks) % numbers.size()]));
         ++picks;
-        // Until the prompt has gone, the same screen must not be answered twice.
-        session.wait_for([](const Screen& s) { return !at_move_prompt(s); }, 10000);
+        // The same screen must not be answered twice: the prompt goes with the echo, and a
+        // prompt drawn again at once (the screens read together) has a board without the pick.
+        ASSERT_TRUE(
+            session.wait_for([&](const Screen& s) { return !at_move_prompt(s) || numbers_shown(s, 6) < shown; }, 30000))
+            << session.screen().dump();
     }
     EXPECT_GT(picks, 0);
     session.type(texts.replay_answer);
