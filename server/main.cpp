@@ -2,6 +2,7 @@
 // game's own rules and computer; only what that replay gives enters the hall.
 #include <httplib.h>
 #include <pthread.h>
+#include <sys/socket.h>
 
 #include <csignal>
 #include <cstdio>
@@ -147,10 +148,22 @@ int main(int argc, char** argv) {
         std::cerr << "dukalo-hall: " << options.site << ": not a folder\n";
         return 1;
     }
+    // The library listens with a queue of 5 connections: a burst of more clients than
+    // that overflows it, and the kernel drops their handshakes (answered a second later,
+    // or with a reset). The socket it binds is kept, to listen again with the system's
+    // longest queue.
+    int listener = -1;
+    server.set_socket_options([&listener](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listener = sock;
+    });
     int port = options.port;
     if (port == 0) {
         port = server.bind_to_any_port(options.host);
     } else if (!server.bind_to_port(options.host, port)) {
+        port = -1;
+    }
+    if (port >= 0 && listen(listener, SOMAXCONN) != 0) {
         port = -1;
     }
     if (port < 0) {
