@@ -178,9 +178,9 @@ void console_put(const char* bytes, int32_t length) {
         model.forty_columns = filter.forty_columns;
         model_feed(model, at, filtered);
         output.length += filtered;
-        if (model.cleared) {
+        if (filter.cleared) {
             // A clear (an erase or a mode change) leaves every row single width.
-            model.cleared = false;
+            filter.cleared = false;
             if (double_width && filter.forty_columns) {
                 put_filtered(MARK_ROWS.bytes, MARK_ROWS.length);
             }
