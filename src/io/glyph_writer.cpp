@@ -1,5 +1,6 @@
 #include "io/glyph_writer.hpp"
 
+#include "io/append_buffer.hpp"
 #include "io/cp437.hpp"
 
 void write_line_drawing(AppendBuffer& out, bool& line_drawing, bool on) {

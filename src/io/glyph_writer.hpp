@@ -3,8 +3,11 @@
 // output and the repaint alike.
 #include <cstdint>
 
-#include "io/append_buffer.hpp"
 #include "io/eight_bit.hpp"
+
+// Only declared: the console's header, which brings this one, follows <windows.h> in
+// the Windows tests, whose global "byte" the buffer's functions would shadow.
+struct AppendBuffer;
 
 enum class ConsoleMode : uint8_t {
     UTF8,   // code page 437 shown as UTF-8, escape sequences kept to what the PC driver knows
