@@ -828,11 +828,13 @@ bool waits_for_a_lock(const __ptrace_syscall_info& call) {
 // Traces the child (stopped in a read of go's pipe until go is written) from its start to
 // its first call that waits for a lock, and lets it go on into that call: the kernel
 // tells each of its system calls as it begins, so the test needs no look at a clock. The
-// descriptor of the lock, or -1 when the child ended first or could not be traced.
+// descriptor of the lock; -1 when the child ended first, UNTRACEABLE when the system
+// refuses to trace it.
+constexpr int UNTRACEABLE = -2;
 int descriptor_the_child_waits_to_lock(pid_t child, int go) {
     if (ptrace(PTRACE_SEIZE, child, 0, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0 ||
         ptrace(PTRACE_INTERRUPT, child, 0, 0) != 0) {
-        return -1;
+        return UNTRACEABLE;
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status) || write(go, "g", 1) != 1) {
@@ -895,6 +897,7 @@ TEST_F(RecordFileTest, OpenForWritingWaitsForTheHolderAndSeesItsRewrite) {
     const ino_t old_file = status_of("f.txt").st_ino;
     // The child goes on into a wait for the lock that this process holds, on the old file.
     const int locked = descriptor_the_child_waits_to_lock(child, go[1]);
+    ASSERT_NE(locked, UNTRACEABLE) << "ptrace refused: " << std::strerror(errno);
     ASSERT_GE(locked, 0) << "the child never waited for a lock";
     EXPECT_EQ(inode_of_descriptor(child, locked), old_file);
     rewind_file(file_);
