@@ -128,17 +128,19 @@ TEST(LineExhausted, CountsOnlyTheCellsOfTheSquare) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        EXPECT_EQ(line_exhausted(board, 6, Column{c.index}), c.column_exhausted);
-        EXPECT_EQ(line_exhausted(board, 6, Row{c.index}), c.row_exhausted);
+        EXPECT_EQ(line_exhausted(board, Column{c.index}), c.column_exhausted);
+        EXPECT_EQ(line_exhausted(board, Row{c.index}), c.row_exhausted);
     }
-    EXPECT_FALSE(line_exhausted(board, 7, Column{1}));
-    EXPECT_FALSE(line_exhausted(board, 7, Row{1}));
+    Board seven = board;
+    seven.size = 7;
+    EXPECT_FALSE(line_exhausted(seven, Column{1}));
+    EXPECT_FALSE(line_exhausted(seven, Row{1}));
 }
 
 TEST(LineExhausted, ZeroIsANumber) {
     const Board board = position({{4, 2, 0}});
-    EXPECT_FALSE(line_exhausted(board, 6, Column{2}));
-    EXPECT_FALSE(line_exhausted(board, 6, Row{4}));
+    EXPECT_FALSE(line_exhausted(board, Column{2}));
+    EXPECT_FALSE(line_exhausted(board, Row{4}));
 }
 
 TEST(FindInColumn, FindsOnlyNumbersOfTheColumn) {
@@ -160,7 +162,7 @@ TEST(FindInColumn, FindsOnlyNumbersOfTheColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(find_in_column(board, 6, 3, c.value), c.row);
+        EXPECT_EQ(find_in_column(board, Column{3}, c.value), c.row);
     }
 }
 
@@ -175,18 +177,18 @@ TEST(TakeCell, AddsTheValueAndEmptiesTheCell) {
         SCOPED_TRACE(c.value);
         Board board = position({{3, 2, c.value}, {4, 2, 1}});
         int32_t total = c.total_before;
-        take_cell(board, 3, 2, total);
+        total += take_cell(board, 3, 2);
         EXPECT_EQ(total, c.total_after);
         EXPECT_EQ(cell(board, 3, 2), EMPTY_CELL);
         EXPECT_EQ(cell(board, 4, 2), 1);
-        EXPECT_EQ(find_in_column(board, 6, 2, c.value), 0);
+        EXPECT_EQ(find_in_column(board, Column{2}, c.value), 0);
     }
 }
 
 TEST(TakeCell, AnEmptyCellAddsNothing) {
     Board board = position({});
     int32_t total = 5;
-    take_cell(board, 2, 2, total);
+    total += take_cell(board, 2, 2);
     EXPECT_EQ(total, 5);
     EXPECT_EQ(cell(board, 2, 2), EMPTY_CELL);
 }
