@@ -49,8 +49,8 @@ RecordedGame recorded;
 // A deal chosen by the options or a replay instead of the clock's, or -1.
 int32_t chosen_seed = -1;
 
-// The context of the key that asks for another game (d, and a catalogue's own).
-constexpr Text ANOTHER_GAME_KEY = "another game key";
+// The key that asks for another game (d, and a catalogue's own).
+constexpr Key ANOTHER_GAME_KEY{"another game key", "d"};
 
 constexpr Field<8> DEFAULT_NAME = padded<8>("TI");
 constexpr Field<8> BLANK_NAME = padded<8>("");
@@ -84,7 +84,7 @@ bool choose_board_size_told() {
                 return true;
             }
         }
-        if (is_key(menu_answer, LEAVE_KEY, "i")) {
+        if (is_key(menu_answer, LEAVE_KEY)) {
             return false;
         }
         if (menu_answer.bytes[0] == REPEAT_KEY) {
@@ -107,7 +107,7 @@ bool choose_board_size() {
                 return true;
             }
         }
-        if (is_key(menu_answer, LEAVE_KEY, "i")) {
+        if (is_key(menu_answer, LEAVE_KEY)) {
             return false;
         }
     }
@@ -296,7 +296,7 @@ bool finish_game() {
     if (keep) {
         append_recorded_game(record_path, recorded);
     }
-    return is_key(menu_answer, ANOTHER_GAME_KEY, "d");
+    return is_key(menu_answer, ANOTHER_GAME_KEY);
 }
 
 // A game left with i at the move prompt is recorded as left.

@@ -235,7 +235,7 @@ bool take_game_line(const char* bytes, const Line& line, int32_t number, Expect&
     return false;
 }
 
-void start_game(RecordedGame& game, const char* version, int32_t length, int32_t number) {
+void start_game(RecordedGame& game, int32_t number, const char* version, int32_t length) {
     for (int32_t k = 0; k < length; ++k) {
         game.version[k] = version[k];
     }
@@ -317,7 +317,7 @@ ReadOutcome read_recorded_game(RecordingReader& reader, const char* bytes, int32
         refuse(refusal, number, "a program version of 1 to 32 letters, digits and .-+_~");
         return ReadOutcome::REFUSED;
     }
-    start_game(game, value, value_length, number);
+    start_game(game, number, value, value_length);
     Expect expect = Expect::SIZE;
     bool done = false;
     at = line.next;

@@ -102,7 +102,9 @@ void build_record(Layout layout, Record& record) {
     }
 }
 
-void take_text(const char* bytes, int32_t length, int32_t w, FieldRef field) {
+void take_text(Text typed, int32_t w, FieldRef field) {
+    const char* bytes = typed.bytes;
+    const int32_t length = typed.length;
     // A field wider than the item keeps its rightmost characters; a narrower one is blank filled.
     const int32_t skip = w > field.length ? w - field.length : 0;
     const int32_t take = w < field.length ? w : field.length;
@@ -120,7 +122,7 @@ bool parse_record(const char* bytes, int32_t length, ReadLayout layout) {
         const int32_t width = edit.width > 0 ? edit.width : 0;
         int32_t field_length = width < available ? width : available;
         if (edit.kind == ReadEdit::A) {
-            take_text(bytes + at, field_length, edit.width, FieldRef(edit.bytes, edit.length));
+            take_text(Text(bytes + at, field_length), edit.width, FieldRef(edit.bytes, edit.length));
             at += field_length;
         } else {
             // A comma ends an integer field early and is consumed with it.

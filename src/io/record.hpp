@@ -140,7 +140,7 @@ using ReadLayout = std::initializer_list<ReadEdit>;
 // Returns false when an integer field is bad.
 bool parse_record(const char* bytes, int32_t length, ReadLayout layout);
 // The Aw rule into a field of length L.
-void take_text(const char* bytes, int32_t length, int32_t w, FieldRef field);
+void take_text(Text typed, int32_t w, FieldRef field);
 
 bool text_equal(Text a, Text b);
 // The text without its trailing blanks.

@@ -179,7 +179,7 @@ void read_field(const int32_t& w, FieldRef field) {
     if (typed_lines.use == LineUse::KEEP) {
         (void)store_line(line, length);
     }
-    take_text(line, length, w, field);
+    take_text(Text(line, length), w, field);
     state.wrote_since_read = false;
 }
 

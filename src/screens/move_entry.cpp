@@ -26,7 +26,7 @@ int32_t enter_move() {
         read_field(2, move_field);
         // Only the first character counts, as for the digits: the leave key of the
         // language, and i in every language.
-        if (is_key(Text(move_field.bytes, 1), LEAVE_KEY, "i")) {
+        if (is_key(Text(move_field.bytes, 1), LEAVE_KEY)) {
             return QUIT_ENTRY;
         }
         const int32_t entry = typed_entry(move_field.bytes[0], move_field.bytes[1]);
@@ -56,7 +56,7 @@ int32_t ask_move() {
         tell_question({translated(MOVE_QUESTION), " "});
         Field<3> move_field{};
         read_field(2, move_field);
-        if (is_key(Text(move_field.bytes, 1), LEAVE_KEY, "i")) {
+        if (is_key(Text(move_field.bytes, 1), LEAVE_KEY)) {
             return QUIT_ENTRY;
         }
         const int32_t entry = typed_entry(move_field.bytes[0], move_field.bytes[1]);

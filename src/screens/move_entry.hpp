@@ -4,10 +4,11 @@
 
 #include "game/board.hpp"
 #include "game/typed_entry.hpp"
+#include "io/language.hpp"
 #include "io/record.hpp"
 
-// The context of the key that leaves the game (i, and a catalogue's own), at the move and the menu.
-inline constexpr Text LEAVE_KEY = "leave key";
+// The key that leaves the game (i, and a catalogue's own), at the move and the menu.
+inline constexpr Key LEAVE_KEY{"leave key", "i"};
 
 // The reader's entries for its keys: the question again with its facts (REPEAT_KEY),
 // the whole board.
