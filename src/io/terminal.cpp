@@ -165,7 +165,7 @@ void write_list(Layout items) {
     emit(record);
 }
 
-void read_field(const int32_t& w, FieldRef field) {
+void read_field(int32_t w, FieldRef field) {
     if (state.wrote_since_read && !state.no_advance_pending) {
         console_put("\r\n");
     }
