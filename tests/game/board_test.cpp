@@ -101,6 +101,20 @@ TEST(Deal, FirstRowOfSeedZeroFollowsTheDrawOrder) {
     EXPECT_EQ(cell(board, 1, 5), 1);
 }
 
+// The deal gives the Board its size, which every later call reads from it; a deal of
+// another size over the same Board changes it.
+TEST(Deal, SetsTheBoardsSize) {
+    Board board = prefilled(UNTOUCHED, 0);
+    for (const int32_t n : {9, 6, 8, 7}) {
+        int32_t seed = 5;
+        deal_board(board, n, seed);
+        EXPECT_EQ(board.size, n);
+        EXPECT_EQ(cell(board, n, n), EMPTY_CELL);
+        EXPECT_FALSE(line_exhausted(board, Column{n}));
+        EXPECT_FALSE(line_exhausted(board, Row{n}));
+    }
+}
+
 TEST(Deal, SeedsGiveDifferentBoards) {
     std::set<std::vector<int32_t>> boards;
     for (int32_t start = 0; start < 60; ++start) {
