@@ -41,7 +41,8 @@
     wanted = wanted.concat(navigator.languages || [navigator.language]);
     for (var k = 0; k < wanted.length; ++k) {
       var code = String(wanted[k] || '').toLowerCase().split(/[-_]/)[0];
-      if (TEXTS[code]) return code;
+      // (Its own languages only: not a name that every object has, such as constructor.)
+      if (Object.prototype.hasOwnProperty.call(TEXTS, code)) return /** @type {keyof TEXTS} */ (code);
     }
     return 'hr';
   }
@@ -50,6 +51,7 @@
     return TEXTS[language()];
   }
 
+  /** @param {'file' | 'modules' | 'wasm' | 'failed'} what */
   function say(what) {
     if (window.dukaloCannotRun) return;
     window.dukaloCannotRun = what;
@@ -83,7 +85,7 @@
   // browser): the game never starts, and the page says so.
   window.addEventListener('error', function (event) {
     var target = event.target;
-    if (target && target.tagName === 'SCRIPT' && target.type === 'module') {
+    if (target instanceof HTMLScriptElement && target.type === 'module') {
       say(window.location.protocol === 'file:' ? 'file' : 'failed');
     }
   }, true);

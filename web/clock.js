@@ -1,6 +1,10 @@
 // The program's clock: local time of day, or with ?clock=HH:MM:SS[.hh] a test clock
 // that starts there and moves on exactly by each sleep of the program, so that every
 // run deals alike.
+/**
+ * @param {string | null} start ?clock's value, or null
+ * @returns {{ test: boolean, timeOfDay(): number[], sleep(milliseconds: number): Promise<void> }}
+ */
 export function makeClock(start) {
   const match = start ? /^(\d{1,2}):(\d{2}):(\d{2})(?:\.(\d{1,2}))?$/.exec(start) : null;
   if (!match) {

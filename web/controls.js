@@ -2,7 +2,13 @@
 // is asked, a tap on a number of the highlighted column to take it, and a click beside
 // the screen that never leaves the typing going nowhere.
 import { keysOf } from './questions.js';
+import { numberAt } from './screens.js';
 
+/** @typedef {import('./language.js').Language} Language */
+/** @typedef {import('./screens.js').Asked} Asked */
+/** @typedef {{ face: string, label: string, send: string | null }} KeyFace */
+
+/** @type {Record<string, KeyFace>} */
 const KEY_FACES = {
   Backspace: { face: '⌫', label: 'Brisi zadnji znak', send: '\x7f' },
   Enter: { face: 'Enter', label: 'Enter', send: '\r' },
@@ -13,7 +19,13 @@ const KEY_FACES = {
   Leave: { face: 'i', label: 'Izlaz (i)', send: 'i' },
 };
 
-// A key's face, label and what it sends, in the language in use.
+// A key's face, label and what it sends, in the language in use; undefined for a key
+// that is its own face (a letter, a digit).
+/**
+ * @param {string} name
+ * @param {Language} language
+ * @returns {KeyFace | undefined}
+ */
 function faceOf(name, language) {
   const face = KEY_FACES[name];
   if (name !== 'Leave') return face;
@@ -23,10 +35,22 @@ function faceOf(name, language) {
 
 // keys: the element of the key row; screen: the terminal's frame; terminal: its
 // cells; type(data): keys into the line input; running(): whether the program is on;
-// language: the names of the keys.
+// language: the names of the keys; shown: whether the key row shows from the start.
+/**
+ * @param {object} parts
+ * @param {HTMLElement} parts.keys
+ * @param {HTMLElement} parts.screen
+ * @param {import('./terminal.js').PageTerminal} parts.terminal
+ * @param {(data: string) => void} parts.type
+ * @param {() => boolean} parts.running
+ * @param {boolean} parts.shown
+ * @param {Language} parts.language
+ */
 export function createControls({ keys, screen, terminal, type, running, shown, language }) {
+  /** @type {Asked | null} */
   let question = null;
 
+  /** @param {string} name */
   function press(name) {
     const face = faceOf(name, language);
     if (face && face.send === null) {
@@ -34,9 +58,10 @@ export function createControls({ keys, screen, terminal, type, running, shown, l
       terminal.focus();
       return;
     }
-    type(face ? face.send : name);
+    type(face?.send ?? name);
   }
 
+  /** @param {Asked | null} asked */
   function showKeys(asked) {
     question = asked;
     const buttons = (asked ? keysOf(asked, language) : []).map((name) => {
@@ -59,9 +84,9 @@ export function createControls({ keys, screen, terminal, type, running, shown, l
   // A key keeps the focus where it was: no keyboard rises or falls for it.
   keys.addEventListener('pointerdown', (event) => event.preventDefault());
   keys.addEventListener('click', (event) => {
-    const button = event.target.closest('button');
+    const button = /** @type {Element} */ (event.target).closest('button');
     if (button && running()) {
-      press(button.dataset.key);
+      press(/** @type {string} */ (button.dataset.key));
     }
   });
 
@@ -71,26 +96,13 @@ export function createControls({ keys, screen, terminal, type, running, shown, l
   screen.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'touch') event.preventDefault();
   });
-  // Each number's cell is its 3 columns with half the gap column on either side, and
-  // its row with half the gap row above and below: a tap anywhere in it takes it.
+  // A number of the highlighted column anywhere in its cell (web/screens.js).
   screen.addEventListener('click', (event) => {
     if (question !== 'move' || !running()) return;
     const point = terminal.pointAt(event.clientX, event.clientY);
     if (point === null) return;
-    const rule = (y) => /^═ ═ ═/.test(terminal.rowText(y));
-    let top = 0;
-    while (top < 25 && !rule(top)) ++top;
-    let bottom = top + 1;
-    while (bottom < 25 && !rule(bottom)) ++bottom;
-    if (bottom >= 25) return;
-    // The numbers' rows are every other row from the one under the top rule.
-    const k = Math.floor((point.y - (top + 1) + 0.5) / 2);
-    const y = top + 1 + 2 * k;
-    if (k < 0 || y >= bottom) return;
-    const first = 4 * Math.floor((point.x + 0.5) / 4);
-    if (first < 0 || first + 3 > 40) return;
-    const number = terminal.rowText(y).slice(first, first + 3).trim();
-    if (/^-?\d$/.test(number) && terminal.highlighted(first + 1, y)) {
+    const number = numberAt(terminal, point);
+    if (number !== null) {
       question = null;
       type(`${number}\r`);
     }
@@ -98,14 +110,15 @@ export function createControls({ keys, screen, terminal, type, running, shown, l
 
   // A click beside the screen leaves the focus on the terminal.
   document.addEventListener('mousedown', (event) => {
-    if (!running() || event.target.closest('button, a, #screen')) return;
+    if (!running() || /** @type {Element} */ (event.target).closest('button, a, #screen')) return;
     event.preventDefault();
     terminal.focus();
   });
   // Keys that reach the page while its input has no focus go to the line input, and the
   // focus comes back.
   document.addEventListener('keydown', (event) => {
-    if (!running() || event.target === terminal.input || event.target.closest?.('button, a') ||
+    const target = /** @type {Element} */ (event.target);
+    if (!running() || target === terminal.input || target.closest?.('button, a') ||
         event.ctrlKey || event.altKey || event.metaKey) return;
     const send = event.key === 'Enter' ? '\r' : event.key === 'Backspace' ? '\x7f'
       : event.key.length === 1 ? event.key : null;
@@ -117,6 +130,7 @@ export function createControls({ keys, screen, terminal, type, running, shown, l
 
   // Touch screens show the key row from the first paint (style.css); elsewhere it
   // shows when asked for.
+  /** @param {boolean} on */
   function setShown(on) {
     document.body.classList.toggle('with-keys', on);
   }

@@ -3,12 +3,24 @@
 // a hall that cannot be reached is an answer too.
 const SIZES = [6, 7, 8, 9];
 
+/**
+ * An entry of a hall's table: its game is the path of its recorded game.
+ * @typedef {{ rank: number, name: string, player: number, computer: number, date: string, game: string }} HallEntry
+ */
+/** @typedef {{ size: number, entries: HallEntry[] }} HallTable */
+
+/** @param {string} address the hall's address, '' for none */
 export function createHall(address) {
   const base = address ? new URL(address.endsWith('/') ? address : `${address}/`, location.href) : null;
 
+  /**
+   * @param {string} path
+   * @param {RequestInit} [options]
+   * @returns {Promise<{ status: number, json: any, body: string }>}
+   */
   async function call(path, options) {
     try {
-      const response = await fetch(new URL(path, base), { ...options, credentials: 'omit' });
+      const response = await fetch(new URL(path, base ?? undefined), { ...options, credentials: 'omit' });
       const body = await response.text();
       let json = null;
       try {
@@ -24,6 +36,10 @@ export function createHall(address) {
 
   // One recorded game (its text, from "game" on) to the hall; what it says, as a page
   // message (web/language.js) and its values.
+  /**
+   * @param {string} text
+   * @returns {Promise<{ rank: number | null, message: string, values: Record<string, unknown> }>}
+   */
   async function send(text) {
     const answer = await call('api/games', {
       method: 'POST',
@@ -31,6 +47,10 @@ export function createHall(address) {
       body: `dukalo recorded games 1\r\n${text.replace(/\r?\n/g, '\r\n')}`,
     });
     const json = answer.json || {};
+    /**
+     * @param {string} message
+     * @param {Record<string, unknown>} [values]
+     */
     const said = (message, values = {}) => ({ rank: json.rank ?? null, message, values });
     if (answer.status === 201) {
       return said('Igra je u dvorani slavnih: {rank}. mjesto ({size} x {size}).', { rank: json.rank, size: json.size });
@@ -46,12 +66,14 @@ export function createHall(address) {
   }
 
   // The four tables, or null when the hall does not answer.
+  /** @returns {Promise<HallTable[] | null>} */
   async function tables() {
     const answer = await call('api/hall');
     return answer.status === 200 && answer.json ? answer.json.sizes : null;
   }
 
   // An entry's game (from "game" on), or null.
+  /** @param {string} link */
   async function game(link) {
     const answer = await call(link.replace(/^\//, ''));
     if (answer.status !== 200) return null;

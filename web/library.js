@@ -6,6 +6,10 @@ mergeInto(LibraryManager.library, {
   // The program goes on with the answer; its exit from there is the end it is, not an
   // error of the promise that woke it.
   $dukaloResume__deps: ['$callUserCallback'],
+  /**
+   * @param {(value: number) => void} wakeUp
+   * @param {number} value
+   */
   $dukaloResume: function (wakeUp, value) {
     callUserCallback(function () { wakeUp(value); });
   },
@@ -14,10 +18,16 @@ mergeInto(LibraryManager.library, {
   // failed when the host throws or its promise fails: no fault of the page leaves the
   // program suspended.
   $dukaloWait__deps: ['$dukaloResume'],
+  /**
+   * @template T
+   * @param {() => T | Promise<T>} call
+   * @param {(value: T) => number} then
+   * @param {number} failed
+   */
   $dukaloWait: function (call, then, failed) {
     return Asyncify.handleSleep(function (wakeUp) {
       var answered = false;
-      var answer = function (value) {
+      var answer = function (/** @type {number} */ value) {
         if (!answered) {
           answered = true;
           dukaloResume(wakeUp, value);
@@ -35,16 +45,19 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  /** @param {number} bytes @param {number} length */
   dukalo_terminal_write: function (bytes, length) {
     Module['dukalo'].write(HEAPU8.slice(bytes, bytes + length));
   },
 
+  /** @param {number} bytes @param {number} length */
   dukalo_error_write: function (bytes, length) {
     Module['dukalo'].writeError(HEAPU8.slice(bytes, bytes + length));
   },
 
   // A failed read is the end of input.
   dukalo_terminal_read__deps: ['$dukaloWait'],
+  /** @param {number} bytes @param {number} capacity */
   dukalo_terminal_read: function (bytes, capacity) {
     return dukaloWait(function () { return Module['dukalo'].read(capacity); }, function (line) {
       HEAPU8.set(line, bytes);
@@ -53,6 +66,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // The page's language, read at every text: the switch takes effect at the next screen.
+  /** @param {number} bytes @param {number} capacity */
   dukalo_language: function (bytes, capacity) {
     var code = String(Module['dukalo'].language()).slice(0, capacity);
     for (var k = 0; k < code.length; ++k) {
@@ -61,6 +75,7 @@ mergeInto(LibraryManager.library, {
     return code.length;
   },
 
+  /** @param {number} fields */
   dukalo_time_of_day: function (fields) {
     var now = Module['dukalo'].timeOfDay();
     for (var k = 0; k < 4; ++k) {
@@ -69,6 +84,7 @@ mergeInto(LibraryManager.library, {
   },
 
   dukalo_sleep__deps: ['$dukaloWait'],
+  /** @param {number} milliseconds */
   dukalo_sleep: function (milliseconds) {
     return dukaloWait(function () { return Module['dukalo'].sleep(milliseconds); },
       function () { return 0; }, 0);
@@ -76,6 +92,7 @@ mergeInto(LibraryManager.library, {
 
   // A failed wait for a key is the end of the keys: the replay goes on by itself.
   dukalo_key__deps: ['$dukaloWait'],
+  /** @param {number} milliseconds */
   dukalo_key: function (milliseconds) {
     return dukaloWait(function () { return Module['dukalo'].key(milliseconds); },
       function (key) { return key; }, -2);
@@ -83,12 +100,14 @@ mergeInto(LibraryManager.library, {
 
   // A failed lock is no lock: the update goes on as on a file system without locks.
   dukalo_lock__deps: ['$dukaloWait'],
+  /** @param {number} name */
   dukalo_lock: function (name) {
     var text = UTF8ToString(name);
     return dukaloWait(function () { return Module['dukalo'].lock(text); },
       function (held) { return held ? 1 : 0; }, 0);
   },
 
+  /** @param {number} name */
   dukalo_unlock: function (name) {
     Module['dukalo'].unlock(UTF8ToString(name));
   },
@@ -98,6 +117,7 @@ mergeInto(LibraryManager.library, {
   // this browser, or when the stored contents cannot be read, the tab's own file stays
   // (and the page refuses to store it over contents it could not read).
   dukalo_store_refresh__deps: ['$FS', '$dukaloWait'],
+  /** @param {number} path */
   dukalo_store_refresh: function (path) {
     var name = UTF8ToString(path);
     return dukaloWait(function () { return Module['dukalo'].storedRead(name); }, function (stored) {
@@ -112,6 +132,7 @@ mergeInto(LibraryManager.library, {
 
   // A failed save is a refused one: the program reports it.
   dukalo_store_save__deps: ['$FS', '$dukaloWait'],
+  /** @param {number} path */
   dukalo_store_save: function (path) {
     var name = UTF8ToString(path);
     return dukaloWait(function () { return Module['dukalo'].storedWrite(name, FS.readFile(name)); },

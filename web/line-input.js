@@ -8,14 +8,24 @@ const TYPE_AHEAD_LIMIT = 4096;
 const encoder = new TextEncoder();
 
 // echo(text) shows typed text on the terminal; onReading() is told when a read waits.
+/**
+ * @param {{ echo: (text: string) => void, onReading?: () => void }} parts
+ */
 export function createLineInput({ echo, onReading = () => {} }) {
+  /** @type {string[]} */
   const typed = [];  // keys not yet taken by a read
+  /** @type {{ text: string, width: number }[]} */
   let line = [];  // the characters of the line being typed, each with its echo width
-  let pendingRead = null;  // { capacity, resolve } while the program waits for a line
+  /** @type {{ capacity: number, resolve: (bytes: Uint8Array) => void } | null} */
+  let pendingRead = null;  // while the program waits for a line
+  /** @type {Uint8Array | null} */
   let leftOver = null;  // bytes of a taken line beyond what one read could hold
 
+  // Only while a read waits.
+  /** @param {Uint8Array} bytes */
   function finishRead(bytes) {
     const request = pendingRead;
+    if (request === null) return;
     pendingRead = null;
     if (bytes.length > request.capacity) {
       leftOver = bytes.subarray(request.capacity);
@@ -25,6 +35,7 @@ export function createLineInput({ echo, onReading = () => {} }) {
   }
 
   // One key (or one pasted character) for the line being typed.
+  /** @param {string} key */
   function takeKey(key) {
     if (key === '\r' || key === '\n') {
       echo('\r\n');
@@ -54,12 +65,13 @@ export function createLineInput({ echo, onReading = () => {} }) {
 
   function serveKeys() {
     while (pendingRead !== null && typed.length > 0) {
-      takeKey(typed.shift());
+      takeKey(/** @type {string} */ (typed.shift()));
     }
   }
 
   // Keys as a terminal sends them: cursor and function keys (escape sequences) are
   // ignored, as the line input did.
+  /** @param {string} data */
   function type(data) {
     if (data.startsWith('\x1b')) {
       return;
@@ -73,6 +85,10 @@ export function createLineInput({ echo, onReading = () => {} }) {
   }
 
   // The next line, or what is left of it, up to capacity bytes; empty at the end of input.
+  /**
+   * @param {number} capacity
+   * @returns {Promise<Uint8Array>}
+   */
   function read(capacity) {
     return new Promise((resolve) => {
       if (leftOver !== null) {

@@ -10,82 +10,108 @@ import { createLineInput } from './line-input.js';
 import { keepOffline } from './offline.js';
 import { createProbe } from './probe.js';
 import { createLanguage } from './language.js';
-import { askedBy, askedOn, labelOf, playerWonOn } from './questions.js';
+import { labelOf } from './questions.js';
 import { createReader } from './reader.js';
+import { askedBy, askedOn, playerWonOn } from './screens.js';
 import { GAMES_FILE, LINKED_FILE, createRecorded } from './recorded.js';
 import { createStorage } from './storage.js';
 import { createTerminal } from './terminal.js';
 
+/** @typedef {import('./screens.js').Asked} Asked */
+
 const parameters = new URLSearchParams(location.search);
-const screen = document.getElementById('screen');
-const status = document.getElementById('status');
-const restartButton = document.getElementById('restart');
-const againButton = document.getElementById('again-deal');
-const share = document.getElementById('share');
-const notes = document.getElementById('notes');
+// The page's element of the id: index.html has each.
+/** @param {string} id */
+const byId = (id) => /** @type {HTMLElement} */ (document.getElementById(id));
+/** @param {string} id */
+const linkById = (id) => /** @type {HTMLAnchorElement} */ (document.getElementById(id));
+const screen = byId('screen');
+const status = byId('status');
+const restartButton = byId('restart');
+const againButton = byId('again-deal');
+const share = byId('share');
+const notes = byId('notes');
 // The reader's plain lines instead of the screens: the live region says them as written.
 const readerLines = parameters.has('reader');
 if (readerLines) {
-  const mode = document.getElementById('mode');
+  const mode = linkById('mode');
   mode.href = './';
   mode.textContent = 'Igra sa zaslonima';
 }
-const hallSend = document.getElementById('hall-send');
-const hallOpen = document.getElementById('hall-open');
-const hallView = document.getElementById('hall');
+const hallSend = byId('hall-send');
+const hallOpen = byId('hall-open');
+const hallView = byId('hall');
 const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
 const DESKTOP_SMALLEST_FONT = 18;
 
 const language = createLanguage({ asked: parameters.get('lang'), browserLanguages: navigator.languages });
 // The page's own texts, in the language in use: the remark, the end, the elements.
+/** @type {[string, Record<string, unknown>]} */
 let noted = ['', {}];
+// The end's message, its context and values.
+/** @type {[string, string, Record<string, unknown>] | null} */
 let endedWith = null;
 function showTexts() {
   const { t } = language;
   document.documentElement.lang = language.code;
-  for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
-  for (const element of document.querySelectorAll('[data-label]')) element.setAttribute('aria-label', t(element.dataset.label));
-  document.querySelector('meta[name="description"]').content = t(document.querySelector('meta[name="description"]').dataset.text);
+  for (const element of document.querySelectorAll('[data-text]')) {
+    element.textContent = t(/** @type {string} */ (/** @type {HTMLElement} */ (element).dataset.text));
+  }
+  for (const element of document.querySelectorAll('[data-label]')) {
+    const label = /** @type {string} */ (/** @type {HTMLElement} */ (element).dataset.label);
+    element.setAttribute('aria-label', t(label));
+  }
+  const description = /** @type {HTMLMetaElement} */ (document.querySelector('meta[name="description"]'));
+  description.content = t(/** @type {string} */ (description.dataset.text));
   notes.textContent = noted[0] ? t(noted[0], 'page', noted[1]) : '';
   if (endedWith) status.textContent = t(...endedWith);
   for (const button of document.querySelectorAll('#languages button')) {
+    if (!(button instanceof HTMLElement)) continue;
     button.setAttribute('aria-pressed', String(button.dataset.language === language.code));
   }
 }
 
 // A lasting remark of the page under the screen.
+/**
+ * @param {string} text
+ * @param {Record<string, unknown>} [values]
+ */
 function note(text, values = {}) {
   noted = [text, values];
   notes.textContent = text ? language.t(text, 'page', values) : '';
 }
 
 let clock = makeClock(parameters.get('clock'));
+/** @type {number | null} */
 let endStatus = null;
+/** @type {Asked | null} */
 let asked = null;
 
 const storage = createStorage(note);
 const recorded = createRecorded({ storage });
 // The deal of the last recorded game, for "play this deal again".
+/** @type {import('./recorded.js').RunRequest | null} */
 let lastDeal = null;
 // The hall of fame of the site's configuration, if it names one.
 const hall = createHall(HALL_ADDRESS);
 // The game that the player may send to the hall, once: the last one played here.
+/** @type {string | null} */
 let sendable = null;
 let replaying = false;
 // Whether the last game's end screen said the player won.
 let lastWon = false;
-const reader = createReader(document.getElementById('spoken'));
+const reader = createReader(byId('spoken'));
 const terminal = createTerminal(screen, {
-  stage: document.getElementById('stage'),
-  bar: document.getElementById('bar'),
-  main: document.querySelector('main'),
+  stage: byId('stage'),
+  bar: byId('bar'),
+  main: /** @type {HTMLElement} */ (document.querySelector('main')),
   // A browser's zoom enlarges the game on a desktop: under this font the screen
   // scrolls rather than shrinking with the window's CSS px. A touch screen's window is
   // fitted whole.
   floor: touch ? 0 : DESKTOP_SMALLEST_FONT,
   onLayout(eighty) {
     // While a phone in portrait shows an 80-column screen, at its small font.
-    const remark = document.getElementById('sideways');
+    const remark = byId('sideways');
     if (remark.hidden === eighty) remark.hidden = !eighty;
   },
 });
@@ -98,7 +124,7 @@ const input = createLineInput({
     // Once the screen is drawn: what it asks, for the input's label and the keys.
     terminal.term.write('', () => {
       if (!input.reading) return;
-      asked = readerLines ? askedBy(reader.question) : askedOn(terminal, language);
+      asked = readerLines ? askedBy(reader.question, language) : askedOn(terminal, language);
       if (asked === 'replay') lastWon = playerWonOn(terminal, language);
       terminal.input?.setAttribute('aria-label', readerLines ? reader.question.trim() : labelOf(asked, terminal, language));
       controls.showKeys(asked);
@@ -120,7 +146,7 @@ const probe = createProbe({
 });
 const running = () => endStatus === null;
 const controls = createControls({
-  keys: document.getElementById('keys'),
+  keys: byId('keys'),
   screen,
   terminal,
   type: (data) => input.type(data),
@@ -131,7 +157,7 @@ const controls = createControls({
 
 // The switch: each language under its own name. The program takes the new one at its
 // next screen; the page's texts and the question's label and keys change at once.
-const switcher = document.getElementById('languages');
+const switcher = byId('languages');
 switcher.replaceChildren(...language.languages.map((code) => {
   const button = document.createElement('button');
   button.type = 'button';
@@ -143,8 +169,8 @@ switcher.replaceChildren(...language.languages.map((code) => {
 // Like the key row's, its buttons leave the typing on the terminal.
 switcher.addEventListener('pointerdown', (event) => event.preventDefault());
 switcher.addEventListener('click', (event) => {
-  const button = event.target.closest('button');
-  if (!button || !language.choose(button.dataset.language)) return;
+  const button = /** @type {Element} */ (event.target).closest('button');
+  if (!button || !language.choose(/** @type {string} */ (button.dataset.language))) return;
   if (running() && !touch) terminal.focus();
   showTexts();
   if (asked !== null && input.reading) {
@@ -154,6 +180,7 @@ switcher.addEventListener('click', (event) => {
 });
 showTexts();
 // While a replay waits for a key, what is typed is that key, not a line's.
+/** @type {((key: number) => void) | null} */
 let keyWanted = null;
 terminal.onData((data) => {
   if (keyWanted) {
@@ -164,6 +191,11 @@ terminal.onData((data) => {
 });
 
 // message and values: the page's message of the end.
+/**
+ * @param {number} exitStatus
+ * @param {string} message
+ * @param {Record<string, unknown>} [values]
+ */
 function ended(exitStatus, message, values = {}) {
   if (endStatus !== null) {
     return;
@@ -183,6 +215,7 @@ function ended(exitStatus, message, values = {}) {
 }
 
 // What the run was asked to do: a linked game, a deal, or nothing.
+/** @type {import('./recorded.js').RunRequest | null} */
 let runRequest = null;
 
 // After a run: the game just replayed, or else the last recorded one, again on its deal,
@@ -192,11 +225,11 @@ async function offerRecorded() {
   if (last === null) return;
   lastDeal = { size: last.size, seed: last.seed };
   againButton.hidden = false;
-  document.getElementById('share-game').href = recorded.gameLink(last.text);
-  document.getElementById('share-deal').href = recorded.dealLink(last.size, last.seed);
+  linkById('share-game').href = recorded.gameLink(last.text);
+  linkById('share-deal').href = recorded.dealLink(last.size, last.seed);
   share.hidden = false;
   // A game played (not replayed) and won may go to the hall, if the player asks.
-  if (hall.enabled && !replaying && lastWon && !/\nleft\n/.test(last.text)) {
+  if (hall.enabled && !replaying && lastWon && !last.left) {
     sendable = last.text;
     hallSend.hidden = false;
   }
@@ -213,6 +246,7 @@ hallSend.addEventListener('click', async () => {
 });
 
 // The hall's tables outside the terminal; an entry replays in the terminal.
+/** @param {import('./hall.js').HallTable} table */
 function hallTable(table) {
   const element = document.createElement('table');
   const caption = element.createCaption();
@@ -227,7 +261,7 @@ function hallTable(table) {
   for (const entry of table.entries) {
     const row = body.insertRow();
     for (const value of [`${entry.rank}.`, entry.name, entry.player, entry.computer, entry.date.slice(0, 10)]) {
-      row.insertCell().textContent = value;
+      row.insertCell().textContent = String(value);
     }
     const watch = document.createElement('button');
     watch.type = 'button';
@@ -250,7 +284,7 @@ function hallTable(table) {
 
 hallOpen.hidden = !hall.enabled;
 hallOpen.addEventListener('click', async () => {
-  const place = document.getElementById('hall-tables');
+  const place = byId('hall-tables');
   place.replaceChildren();
   hallView.hidden = false;
   const tables = await hall.tables();
@@ -263,13 +297,14 @@ hallOpen.addEventListener('click', async () => {
   }
   hallView.dataset.shown = 'yes';
 });
-document.getElementById('hall-close').addEventListener('click', () => {
+byId('hall-close').addEventListener('click', () => {
   hallView.hidden = true;
   delete hallView.dataset.shown;
 });
 
 // The program's arguments: every game recorded; a linked game replayed; a linked or
 // chosen deal played.
+/** @param {import('./recorded.js').RunRequest | null} request */
 async function runArguments(request) {
   replaying = Boolean(request?.replay);
   if (request?.replay) {
@@ -283,6 +318,7 @@ async function runArguments(request) {
   return ['--record', GAMES_FILE];
 }
 
+/** @type {import('./dukalo.js').Host} */
 const host = {
   // The language of the program's texts, read at each text it shows.
   language() {
@@ -314,7 +350,7 @@ const host = {
   key(milliseconds) {
     probe.waitBegins();
     return new Promise((resolve) => {
-      const answer = (key) => {
+      const answer = (/** @type {number} */ key) => {
         if (keyWanted === answer) keyWanted = null;
         resolve(key);
       };
@@ -333,6 +369,7 @@ const host = {
   storedWrite: storage.write,
 };
 
+/** @type {WebAssembly.Module | null} */
 let compiled = null;
 async function compile() {
   const response = fetch(new URL('dukalo.wasm', import.meta.url));
@@ -344,6 +381,7 @@ async function compile() {
   }
 }
 
+/** @param {import('./recorded.js').RunRequest | null} request */
 async function start(request = recorded.linked(location.hash)) {
   endStatus = null;
   asked = null;
@@ -368,6 +406,7 @@ async function start(request = recorded.linked(location.hash)) {
     ended(134, 'Program se nije mogao ucitati: {error}', { error });
     return;
   }
+  const program = compiled;
   runRequest = request;
   const programArguments = await runArguments(request);
   createDukalo({
@@ -375,7 +414,7 @@ async function start(request = recorded.linked(location.hash)) {
     dukalo: host,
     noExitRuntime: false,
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+      WebAssembly.instantiate(program, imports).then((instance) => receive(instance, program));
       return {};
     },
     preRun: [(module) => {
@@ -416,7 +455,7 @@ if (!window.dukaloCannotRun) {
   // Said from the start where this browser keeps no files for the site.
   storage.check();
   terminal.fontLoaded().finally(() => {
-    terminal.open(document.getElementById('terminal'));
+    terminal.open(byId('terminal'));
     start();
   });
 }

@@ -7,10 +7,24 @@
 // output apart; and each write of the program with its time.
 const encoder = new TextEncoder();
 
-// terminal: the page's terminal; state: getters of the run (reading, ended, testClock);
-// storedRead(name): the stored bytes of a file.
-export function createProbe({ record, terminal, state, storedRead, reader }) {
-  const idleWaiters = [];
+/**
+ * Getters of the run.
+ * @typedef {object} ProbeState
+ * @property {() => boolean} reading
+ * @property {() => number | null} ended the exit status, null while running
+ * @property {() => boolean} testClock
+ * @property {() => string | null} asked
+ */
+/**
+ * The view as window.dukalo.
+ * @param {object} parts
+ * @param {import('./terminal.js').PageTerminal} parts.terminal
+ * @param {ProbeState} parts.state
+ * @param {(name: string) => Promise<Uint8Array | null | undefined>} parts.storedRead
+ * @param {import('./reader.js').Reader} parts.reader
+ * @param {(() => void)[]} parts.idleWaiters those waiting for the program to wait
+ */
+function createView({ terminal, state, storedRead, reader, idleWaiters }) {
   const probe = {
     term: terminal.term,
     writes: 0,
@@ -19,9 +33,12 @@ export function createProbe({ record, terminal, state, storedRead, reader }) {
     // Writes of the program between two of its waits (a read or a sleep): the most so far.
     writesSinceWait: 0,
     mostWritesPerUpdate: 0,
+    /** @type {Uint8Array[]} */
     output: [],
+    /** @type {Uint8Array[]} */
     errorOutput: [],
     // Each write of the program: when it came and its bytes.
+    /** @type {{ at: number, bytes: Uint8Array }[]} */
     writeLog: [],
     // Since the navigation: the program's start, its first write, and that write drawn.
     startedAt: 0,
@@ -36,20 +53,26 @@ export function createProbe({ record, terminal, state, storedRead, reader }) {
     // The live region's text as a reader is offered it.
     get spoken() { return reader.text; },
     // Text through the terminal as the program's output goes, for the page's own tests.
+    /**
+     * @param {string} text
+     * @returns {Promise<void>}
+     */
     show(text) {
       return new Promise((done) => terminal.write(encoder.encode(text), done));
     },
     // What was recorded in output or errorOutput, as one base64 text.
+    /** @param {'output' | 'errorOutput'} kind */
     recorded(kind) {
       let text = '';
       for (const part of probe[kind]) {
         for (let k = 0; k < part.length; k += 4096) {
-          text += String.fromCharCode.apply(null, part.subarray(k, k + 4096));
+          text += String.fromCharCode(...part.subarray(k, k + 4096));
         }
       }
       return btoa(text);
     },
     // The stored bytes of a file, as numbers; null when none are stored.
+    /** @param {string} name */
     async storedFile(name) {
       const bytes = await storedRead(name);
       return bytes ? Array.from(bytes) : null;
@@ -68,6 +91,24 @@ export function createProbe({ record, terminal, state, storedRead, reader }) {
       });
     },
   };
+  return probe;
+}
+/** @typedef {ReturnType<typeof createView>} Probe */
+
+/**
+ * terminal: the page's terminal; state: getters of the run; storedRead(name): the
+ * stored bytes of a file.
+ * @param {object} parts
+ * @param {boolean} parts.record
+ * @param {import('./terminal.js').PageTerminal} parts.terminal
+ * @param {ProbeState} parts.state
+ * @param {(name: string) => Promise<Uint8Array | null | undefined>} parts.storedRead
+ * @param {import('./reader.js').Reader} parts.reader
+ */
+export function createProbe({ record, terminal, state, storedRead, reader }) {
+  /** @type {(() => void)[]} */
+  const idleWaiters = [];
+  const probe = createView({ terminal, state, storedRead, reader, idleWaiters });
   window.dukalo = probe;
 
   return {
@@ -77,6 +118,7 @@ export function createProbe({ record, terminal, state, storedRead, reader }) {
       probe.firstShownAt = 0;
     },
     // A write of the program; shown() is to be called once it is drawn.
+    /** @param {Uint8Array} bytes */
     wrote(bytes) {
       probe.writes += 1;
       probe.writesSinceWait += 1;
@@ -93,9 +135,11 @@ export function createProbe({ record, terminal, state, storedRead, reader }) {
         probe.firstShownAt = performance.now();
       });
     },
+    /** @param {Uint8Array} bytes */
     wroteError(bytes) {
       if (record) probe.errorOutput.push(bytes);
     },
+    /** @param {string} text */
     echoed(text) {
       probe.echoes += 1;
       if (record) probe.output.push(encoder.encode(text));

@@ -1,29 +1,26 @@
 // The screen for assistive technology: each screen the program draws is offered as its
 // text rows in a live region, once per screen update; or, when the program tells its
-// screens as the reader's lines (?reader), the lines of each update as it said them. Rows of rules say nothing and are
-// left out; the board's rows (between its two rules, cells of 3 columns and a gap) keep
-// their cells, an emptied one read as a dash, so that a column is the same place in
-// every row.
-const RULE = /^[\s\u2500-\u259f]*$/;
-const BOARD_RULE = /^═ ═ ═/;
+// screens as the reader's lines (?reader), the lines of each update as it said them.
+// Rows of rules say nothing and are left out; the board's rows keep their cells
+// (web/screens.js), an emptied one read as a dash, so that a column is the same place
+// in every row.
+import { boardOf, cellsAcross, cellsOf, isRule } from './screens.js';
+
 const EMPTY = '—';
 
+/**
+ * The rows a reader is told of a screen's rows.
+ * @param {string[]} rows
+ */
 export function speakable(rows) {
-  const rules = rows.map((row, y) => (BOARD_RULE.test(row) ? y : -1)).filter((y) => y >= 0);
-  const board = rules.length >= 2 ? [rules[0], rules[1]] : null;
-  let cells = 0;
-  if (board) {
-    for (let y = board[0] + 1; y < board[1]; ++y) {
-      cells = Math.max(cells, Math.ceil(rows[y].trimEnd().length / 4));
-    }
-  }
+  const board = boardOf(rows);
+  const cells = board ? cellsAcross(rows, board) : 0;
+  /** @type {string[]} */
   const spoken = [];
   rows.forEach((row, y) => {
-    if (RULE.test(row)) return;
-    if (board && y > board[0] && y < board[1]) {
-      const values = [];
-      for (let k = 0; k < cells; ++k) values.push(row.slice(4 * k, 4 * k + 3).trim() || EMPTY);
-      spoken.push(values.join(' '));
+    if (isRule(row)) return;
+    if (board && y > board.top && y < board.bottom) {
+      spoken.push(cellsOf(row, cells).map((cell) => cell || EMPTY).join(' '));
     } else {
       spoken.push(row.replace(/\s+/g, ' ').trim());
     }
@@ -33,9 +30,13 @@ export function speakable(rows) {
 
 const decoder = new TextDecoder();
 
+/** @typedef {ReturnType<typeof createReader>} Reader */
+
+/** @param {HTMLElement} region the live region */
 export function createReader(region) {
   let last = '';
   let question = '';
+  /** @param {string[]} rows */
   function screenShown(rows) {
     const spoken = speakable(rows);
     const text = spoken.join('\n');
@@ -51,10 +52,11 @@ export function createReader(region) {
   }
   // The bytes of one write of the reader's lines: each line ended by CR LF, a question
   // last without one (marked, for the input's label).
+  /** @param {Uint8Array} bytes */
   function linesSaid(bytes) {
     const text = decoder.decode(bytes);
     const lines = text.split('\r\n');
-    question = lines.pop();
+    question = lines.pop() ?? '';
     if (question !== '') lines.push(question);
     last = lines.join('\n');
     region.replaceChildren(...lines.map((line, k) => {

@@ -10,7 +10,12 @@ const HEADER = 'dukalo recorded games 1';
 const GAME_LIMIT = 16384;
 
 // The games of a file's text, each with its lines as written.
+/**
+ * @param {string} text
+ * @returns {string[][]}
+ */
 function gamesOf(text) {
+  /** @type {string[][]} */
   const games = [];
   for (const line of text.split('\n')) {
     if (line.startsWith('game ')) {
@@ -23,18 +28,28 @@ function gamesOf(text) {
   return games;
 }
 
+/** @param {string} text */
 function base64url(text) {
   return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
+/** @param {string} value */
 function fromBase64url(value) {
   return atob(value.replace(/-/g, '+').replace(/_/g, '/'));
 }
 
+/** @typedef {{ text: string, size: number, seed: number, left: boolean }} Game */
+/**
+ * What a run is asked to do: replay a game's text, or play a deal.
+ * @typedef {{ replay?: string, size?: number, seed?: number }} RunRequest
+ */
+
+/** @param {{ storage: import('./storage.js').Storage }} parts */
 export function createRecorded({ storage }) {
   const encoder = new TextEncoder();
   const decoder = new TextDecoder('latin1');
 
+  /** @param {string} name */
   async function storedText(name) {
     const bytes = await storage.read(name);
     return bytes ? decoder.decode(bytes) : '';
@@ -55,10 +70,14 @@ export function createRecorded({ storage }) {
     }
   }
 
-  // A game's text and its deal.
+  // A game's text, its deal, and whether the player left it before its end.
+  /**
+   * @param {string[]} lines
+   * @returns {Game}
+   */
   function gameOf(lines) {
-    const value = (key) => Number((lines.find((line) => line.startsWith(`${key} `)) || '').slice(key.length + 1));
-    return { text: lines.join('\n') + '\n', size: value('size'), seed: value('seed') };
+    const value = (/** @type {string} */ key) => Number((lines.find((line) => line.startsWith(`${key} `)) || '').slice(key.length + 1));
+    return { text: lines.join('\n') + '\n', size: value('size'), seed: value('seed'), left: lines.includes('left') };
   }
 
   // The last recorded game, or null.
@@ -68,12 +87,17 @@ export function createRecorded({ storage }) {
   }
 
   // The first game of a linked text, or null.
+  /** @param {string} text */
   function linkedGame(text) {
     const games = gamesOf(text);
     return games.length === 0 ? null : gameOf(games[0]);
   }
 
   // What the address's fragment asks: a game to replay, a deal to play, or nothing.
+  /**
+   * @param {string} hash
+   * @returns {RunRequest | null}
+   */
   function linked(hash) {
     const game = /^#igra=([A-Za-z0-9_-]+)$/.exec(hash);
     if (game) {
@@ -89,16 +113,22 @@ export function createRecorded({ storage }) {
     return deal ? { size: Number(deal[1]), seed: Number(deal[2]) } : null;
   }
 
+  /** @param {string} text */
   function gameLink(text) {
     return `${location.origin}${location.pathname}${location.search}#igra=${base64url(text)}`;
   }
 
+  /**
+   * @param {number} size
+   * @param {number} seed
+   */
   function dealLink(size, seed) {
     return `${location.origin}${location.pathname}${location.search}#raspored=${size}:${seed}`;
   }
 
   // The linked game as a file of recorded games, stored under its own name for the
   // program to read.
+  /** @param {string} text */
   async function storeLinked(text) {
     await storage.write(LINKED_FILE, encoder.encode(`${HEADER}\r\n${text.replace(/\r?\n/g, '\r\n')}`));
   }

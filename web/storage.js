@@ -12,11 +12,17 @@ export const FULL = 1;
 export const REFUSED = 2;
 
 // note(text, values) shows a lasting remark of the page: the page's message, {name} filled in.
+/** @typedef {ReturnType<typeof createStorage>} Storage */
+
+/** @param {(text: string, values?: Record<string, unknown>) => void} note */
 export function createStorage(note) {
+  /** @type {Promise<IDBDatabase | null> | null} */
   let database = null;
   // Names whose stored bytes could not be read: the tab's copy may be older than the
   // stored one, so it must not replace it until a read succeeds again.
+  /** @type {Set<string>} */
   const unread = new Set();
+  /** @type {Map<string, (value?: unknown) => void>} */
   const heldLocks = new Map();
 
   // The database, or null when this browser gives the site none.
@@ -37,6 +43,11 @@ export function createStorage(note) {
     return database;
   }
 
+  /**
+   * @param {IDBDatabase} opened
+   * @param {string} name
+   * @returns {Promise<Uint8Array | null>}
+   */
   function readOnce(opened, name) {
     return new Promise((resolve, reject) => {
       const request = opened.transaction(FILES, 'readonly').objectStore(FILES).get(name);
@@ -47,6 +58,10 @@ export function createStorage(note) {
 
   // The stored bytes of the name; null when none are stored; undefined without storage
   // or when the stored bytes could not be read (the tab keeps its own copy then).
+  /**
+   * @param {string} name
+   * @returns {Promise<Uint8Array | null | undefined>}
+   */
   async function read(name) {
     const opened = await openDatabase();
     if (opened === null) {
@@ -71,6 +86,11 @@ export function createStorage(note) {
   // Replaces the stored bytes of the name in one transaction, on disk when it completes:
   // a reload, a crash or another tab finds the old bytes or the new, never a mix.
   // WRITTEN (also when there is no storage), FULL or REFUSED.
+  /**
+   * @param {string} name
+   * @param {Uint8Array} bytes
+   * @returns {Promise<number>}
+   */
   async function write(name, bytes) {
     const opened = await openDatabase();
     if (opened === null) {
@@ -95,6 +115,10 @@ export function createStorage(note) {
   // True once the exclusive lock of the name is held; false when this browser has none
   // to give (or not a secure context): the update goes on unlocked, as on a file system
   // without locks.
+  /**
+   * @param {string} name
+   * @returns {Promise<boolean>}
+   */
   function lock(name) {
     return new Promise((granted) => {
       try {
@@ -109,6 +133,7 @@ export function createStorage(note) {
     });
   }
 
+  /** @param {string} name */
   function unlock(name) {
     const release = heldLocks.get(name);
     if (release) {

@@ -1,10 +1,11 @@
 // The PC's 80 x 25 text screen in an xterm.js terminal: its colours and font, the
 // 40-column screens (rows the program marks double width), blinking text, the layout
 // in the window, and the screen read back as text and cells.
+import { COLUMNS, ROWS } from './screens.js';
 import { Terminal } from './xterm.js';
 
-export const COLUMNS = 80;
-export const ROWS = 25;
+/** @typedef {{ width: number, height: number }} Room */
+
 const FONT = 'Dukalo437';
 // The font's cells are 0.6 of its size wide and 1.17 high (as drawn, once the terminal
 // is open, they are measured).
@@ -40,7 +41,18 @@ const encoder = new TextEncoder();
 // game (0 on a touch screen, whose windows are fitted whole). onLayout(eighty) is told
 // after each layout whether an 80-column screen is shown on a thin window (a phone in
 // portrait).
-export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout = () => {} } = {}) {
+/** @typedef {ReturnType<typeof createTerminal>} PageTerminal */
+
+/**
+ * @param {HTMLElement} screen
+ * @param {object} parts
+ * @param {HTMLElement} parts.stage
+ * @param {HTMLElement} parts.bar
+ * @param {HTMLElement} parts.main
+ * @param {number} [parts.floor]
+ * @param {(eighty: boolean) => void} [parts.onLayout]
+ */
+export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout = () => {} }) {
   const term = new Terminal({
     cols: COLUMNS,
     rows: ROWS,
@@ -77,8 +89,11 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
 
   // The cell's size at a font, as the terminal draws it once open (the engines'
   // line heights differ), else as the font's metrics say.
+  /** @param {number} size */
   function cellSize(size) {
-    const cell = term.element ? term._core._renderService.dimensions.css.cell : null;
+    // (Not in xterm.js's interface: its renderer's own measure.)
+    /** @type {{ width: number, height: number } | null} */
+    const cell = term.element ? /** @type {any} */ (term)._core._renderService.dimensions.css.cell : null;
     if (cell && cell.height > 0 && term.options.fontSize === size) {
       return { width: cell.width, height: cell.height };
     }
@@ -95,6 +110,11 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
   let doubleWidth = false;
   let shownFont = 0;
   // The largest font at which columns x ROWS cells fit the room; at least floor.
+  /**
+   * @param {Room} room
+   * @param {number} columns
+   * @param {number} border
+   */
   function fit(room, columns, border) {
     let size = Math.floor(Math.min((room.width - 2 * border) / (columns * CELL_WIDTH),
       (room.height - 2 * border) / (ROWS * CELL_HEIGHT)));
@@ -111,6 +131,11 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
   // The font and the columns shown for the room: the 40-column screens keep the PC's
   // stretched look unless it does not fit the width, or the doubled font is much
   // larger (where the width limits the text: a phone or a tablet in portrait).
+  /**
+   * @param {Room} room
+   * @param {number} border
+   * @returns {{ size: number, forty: boolean, condensed: boolean }}
+   */
   function choose(room, border) {
     if (!doubleWidth) {
       const size = fit(room, COLUMNS, border);
@@ -139,6 +164,7 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     document.body.classList.toggle('thin', thin);
     const border = thin ? 2 : 8;
     // With the key row: below the screen, or beside it where that gives the larger text.
+    /** @type {{ size: number, forty: boolean, condensed: boolean, beside: boolean, room: Room, scale: number } | null} */
     let best = null;
     // (Beside only in a window wider than tall; compared by the text's scale before any
     // condensing.)
@@ -151,8 +177,9 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
       const scale = chosen.condensed ? fit(room, COLUMNS, border) : chosen.size;
       if (best === null || scale > best.scale) best = { ...chosen, beside, room, scale };
     }
-    document.body.classList.toggle('keys-beside', best.beside);
-    const { size, forty, condensed, room } = best;
+    // (At least the arrangement below the screen was measured.)
+    const { size, forty, condensed, room, beside } = /** @type {NonNullable<typeof best>} */ (best);
+    document.body.classList.toggle('keys-beside', beside);
     if (size !== term.options.fontSize) {
       term.options.fontSize = size;
     }
@@ -172,6 +199,7 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     screen.style.setProperty('--screen-height', `${Math.ceil(cell.height * ROWS)}px`);
     screen.classList.add('placed');
   }
+  /** @param {boolean} on */
   function setDoubleWidth(on) {
     if (on !== doubleWidth) {
       doubleWidth = on;
@@ -207,7 +235,12 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
   // text on the screen has the blink attribute.
   let blinkScan = 0;  // 0 text, 1 after ESC, 2 in CSI parameters
   let blinkParameters = '';
+  /**
+   * @param {Uint8Array} bytes
+   * @returns {Uint8Array}
+   */
   function markBlink(bytes) {
+    /** @type {Uint8Array[] | null} */
     let out = null;
     let copied = 0;
     for (let k = 0; k < bytes.length; ++k) {
@@ -242,13 +275,19 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
   }
 
   let blinkTimer = 0;
+  // The buffer's line of the screen's row y: every row of the screen has one.
+  /** @param {number} y */
+  function lineOf(y) {
+    const buffer = term.buffer.active;
+    return /** @type {import('./xterm.js').IBufferLine} */ (buffer.getLine(buffer.viewportY + y));
+  }
   function anyBlinking() {
     const buffer = term.buffer.active;
     const cell = buffer.getNullCell();
     for (let y = 0; y < ROWS; ++y) {
-      const line = buffer.getLine(buffer.viewportY + y);
+      const line = lineOf(y);
       for (let x = 0; x < COLUMNS; ++x) {
-        if (line.getCell(x, cell).isBlink() && cell.getChars().trim() !== '') {
+        if (line.getCell(x, cell)?.isBlink() && cell.getChars().trim() !== '') {
           return true;
         }
       }
@@ -268,11 +307,15 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
   }
   term.onRender(() => {
     if (blinkWanted && blinkTimer === 0) {
-      blinkTimer = setInterval(() => screen.classList.toggle('blink-off'), BLINK_MILLISECONDS);
+      blinkTimer = window.setInterval(() => screen.classList.toggle('blink-off'), BLINK_MILLISECONDS);
     }
   });
 
   // Writes the program's bytes; done() once they are on the screen's model.
+  /**
+   * @param {Uint8Array} bytes
+   * @param {() => void} [done]
+   */
   function write(bytes, done) {
     term.write(markBlink(bytes), () => {
       trackBlink();
@@ -288,7 +331,7 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     const width = doubleWidth ? COLUMNS / 2 : COLUMNS;
     const rows = [];
     for (let y = 0; y < ROWS; ++y) {
-      const line = buffer.getLine(buffer.viewportY + y);
+      const line = lineOf(y);
       let text = '';
       for (let x = 0; x < width; ++x) {
         line.getCell(x, cell);
@@ -301,12 +344,17 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
 
   // The text of a row as drawn, and whether the cell at x is highlighted (reversed or
   // on a coloured background).
+  /** @param {number} y */
   function rowText(y) {
-    return term.buffer.active.getLine(term.buffer.active.viewportY + y).translateToString(false);
+    return lineOf(y).translateToString(false);
   }
+  /**
+   * @param {number} x
+   * @param {number} y
+   */
   function highlighted(x, y) {
-    const buffer = term.buffer.active;
-    const cell = buffer.getLine(buffer.viewportY + y).getCell(x, buffer.getNullCell());
+    const cell = term.buffer.active.getNullCell();
+    if (!lineOf(y).getCell(x, cell)) return false;
     return cell.isInverse() !== 0 || (!cell.isBgDefault() && cell.getBgColor() !== 0);
   }
   function cursor() {
@@ -314,6 +362,11 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
   }
 
   // The point of the window in cells of the terminal, fractions kept, or null off it.
+  /**
+   * @param {number} clientX
+   * @param {number} clientY
+   * @returns {{ x: number, y: number } | null}
+   */
   function pointAt(clientX, clientY) {
     const area = screen.querySelector('.xterm-screen');
     if (!area) return null;
@@ -331,6 +384,7 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
   }
 
   // The cells are measured when the terminal opens: with the font that draws them.
+  /** @param {HTMLElement} element */
   function open(element) {
     layout();
     term.open(element);
@@ -367,7 +421,7 @@ export function createTerminal(screen, { stage, bar, main, floor = 0, onLayout =
     reset,
     layout,
     focus: () => term.focus(),
-    onData: (handler) => term.onData(handler),
+    onData: (/** @type {(data: string) => void} */ handler) => term.onData(handler),
     visibleRows,
     rowText,
     highlighted,

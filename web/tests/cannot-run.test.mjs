@@ -58,6 +58,17 @@ for (const engine of h.ENGINES) {
         await page.close();
       });
     }
+
+    // A language asked by a name that every object has: the message in Croatian all the same.
+    test('a language asked as ?lang=constructor: the message in Croatian', async () => {
+      const page = await site.browser.newPage();
+      await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+      await page.goto(`${site.url}?clock=10:00:07&lang=constructor`);
+      const shown = await message(page);
+      assert.equal(shown.missing, 'wasm');
+      assert.match(shown.text, /preglednik/);
+      await page.close();
+    });
   });
 }
 
@@ -96,11 +107,11 @@ describe('a module that does not load, and no storage', () => {
     {
       what: 'an IndexedDB that refuses to open',
       break: () => {
-        IDBFactory.prototype.open = function () {
+        IDBFactory.prototype.open = /** @type {any} */ (function () {
           const request = { error: new DOMException('refused', 'UnknownError'), onerror: null, onsuccess: null };
           setTimeout(() => request.onerror && request.onerror({ target: request }), 0);
           return request;
-        };
+        });
       },
     },
   ];

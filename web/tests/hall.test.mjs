@@ -48,12 +48,12 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
     try {
       const page = await browser.newPage();
       page.pageErrors = [];
-      page.on('pageerror', (error) => page.pageErrors.push(error.message));
+      page.on('pageerror', (error) => page.pageErrors.push(/** @type {Error} */ (error).message));
       // In English: the end screen's headline is told in every language.
       await page.goto(`${url}?clock=10:00:00&record&lang=en#raspored=6:7`);
       await h.until(page, () => window.dukalo && window.dukalo.writes > 0);
       await h.idle(page);
-      assert.equal(await page.$eval('#hall-open', (button) => button.hidden), false);
+      assert.equal(await page.$eval('#hall-open', (button) => /** @type {HTMLElement} */ (button).hidden), false);
       for (const line of ['', 'a', 'Mirko', ...typedLines(WON)]) {
         await h.typeLine(page, line);
       }
@@ -62,12 +62,12 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
       // Nothing is sent before the player asks.
       const before = await (await fetch(`${url}api/hall/6`)).json();
       assert.deepEqual(before.entries, []);
-      assert.equal(await page.$eval('#hall-send', (button) => button.hidden), false);
+      assert.equal(await page.$eval('#hall-send', (button) => /** @type {HTMLElement} */ (button).hidden), false);
       await page.click('#hall-send');
       await h.until(page, () => /place/.test(document.getElementById('notes').textContent));
       assert.equal(await page.$eval('#notes', (said) => said.textContent),
         'The game is in the hall of fame: place 1 (6 x 6).');
-      assert.equal(await page.$eval('#hall-send', (button) => button.hidden), true);
+      assert.equal(await page.$eval('#hall-send', (button) => /** @type {HTMLElement} */ (button).hidden), true);
       const after = await (await fetch(`${url}api/hall/6`)).json();
       assert.equal(after.entries.length, 1);
       assert.equal(after.entries[0].name, 'Mirko');
@@ -92,7 +92,7 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
       const replayed = (await h.recorded(page)).subarray(before_replay);
       assert.ok(replayed.length > 1000);
       assert.deepEqual(replayed.subarray(replayed.length - native.output.length), native.output);
-      assert.equal(await page.$eval('#hall-send', (button) => button.hidden), true, 'a replay is not offered to the hall');
+      assert.equal(await page.$eval('#hall-send', (button) => /** @type {HTMLElement} */ (button).hidden), true, 'a replay is not offered to the hall');
       assert.deepEqual(page.pageErrors, []);
       rmSync(replayFolder, { recursive: true, force: true });
 
@@ -106,7 +106,7 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
       }
       await h.playToEnd(lost);
       await h.until(lost, () => !document.getElementById('again-deal').hidden);
-      assert.equal(await lost.$eval('#hall-send', (button) => button.hidden), true);
+      assert.equal(await lost.$eval('#hall-send', (button) => /** @type {HTMLElement} */ (button).hidden), true);
     } finally {
       await browser.close();
       h.removeProfile(profile);
@@ -121,8 +121,8 @@ describe('the page against a hall of fame', { skip: !existsSync(HALL) && 'dukalo
     const browser = await h.launch(profile);
     try {
       const page = await h.openGame(browser, url, { clock: '10:00:00' });
-      assert.equal(await page.$eval('#hall-open', (button) => button.hidden), true);
-      assert.equal(await page.$eval('#hall-send', (button) => button.hidden), true);
+      assert.equal(await page.$eval('#hall-open', (button) => /** @type {HTMLElement} */ (button).hidden), true);
+      assert.equal(await page.$eval('#hall-send', (button) => /** @type {HTMLElement} */ (button).hidden), true);
     } finally {
       await browser.close();
       h.removeProfile(profile);

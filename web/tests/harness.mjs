@@ -187,6 +187,7 @@ export function probe(page, field) {
 
 // The native game in a folder of its own with the same clock, given the same lines,
 // each typed when it asks; its screen bytes with the echo, as a terminal gets them.
+/** @returns {{ output: Buffer, errors: Buffer, status: number | null, folder: string }} */
 export function runNative(lines, { clock = '10:00:07', folder = null, args = [] } = {}) {
   const cwd = folder || mkdtempSync(join(tmpdir(), 'dukalo-native-'));
   const result = spawnSync(BINARY, args, {

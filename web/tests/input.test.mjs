@@ -72,7 +72,7 @@ describe('typing in the page', () => {
     const page = await h.openGame(site.browser, site.url);
     await h.typeLine(page, '');
     await page.keyboard.type('\u009b31m\u009d0;X');
-    await page.evaluate(() => new Promise((done) => window.dukalo.term.write('', done)));
+    await page.evaluate(() => new Promise((done) => window.dukalo.term.write('', () => done())));
     const shown = await h.screen(page);
     const [row, column] = shown.cursor;
     assert.equal(shown.rows[row].slice(column - 8, column), '?31m?0;X');
@@ -109,7 +109,7 @@ describe('typing in the page', () => {
     const page = await h.openGame(site.browser, site.url);
     const [row, column] = (await h.screen(page)).cursor;
     await page.keyboard.type('ab');
-    await page.evaluate(() => new Promise((done) => window.dukalo.term.write('', done)));
+    await page.evaluate(() => new Promise((done) => window.dukalo.term.write('', () => done())));
     const shown = await h.screen(page);
     assert.deepEqual(shown.cells[row].slice(column, column + 2).map((c) => [c.char, c.invisible]),
       [['a', true], ['b', true]]);
@@ -130,7 +130,7 @@ describe('typing in the page', () => {
     await page.mouse.click(550, 790);
     await h.typeLine(page, lines[1]);
     // Focus lost some other way: the keys still reach the line input, and the focus comes back.
-    await page.evaluate(() => document.activeElement.blur());
+    await page.evaluate(() => /** @type {HTMLElement} */ (document.activeElement).blur());
     await h.typeLine(page, lines[2]);
     assert.equal(await focused(), true);
     await h.typeLine(page, lines[3]);
@@ -145,7 +145,7 @@ describe('typing in the page', () => {
     await h.typeLine(page, '');
     const before = await h.recorded(page);
     const focus = () => page.evaluate(() => {
-      const active = document.activeElement;
+      const active = /** @type {HTMLElement} */ (document.activeElement);
       const ring = (element) => {
         const style = getComputedStyle(element);
         return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2;

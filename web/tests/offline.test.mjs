@@ -94,8 +94,8 @@ test('a new build replaces the cache of the old one whole at the next start', as
   try {
     const page = await h.openGame(browser, url, WIN);
     await controlled(page);
-    const caches = () => page.evaluate(() => caches.keys());
-    const before = await caches();
+    const cacheNames = () => page.evaluate(() => caches.keys());
+    const before = await cacheNames();
     assert.equal(before.length, 1);
 
     // The next build: another page.js, and so another version of the worker.

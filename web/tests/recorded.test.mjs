@@ -46,8 +46,8 @@ describe('recorded games in the page', () => {
 
     // After the run: the deal again, and links to the game and to its deal.
     await h.until(page, () => !document.getElementById('again-deal').hidden);
-    const links = await page.evaluate(() => [document.getElementById('share-game').href,
-      document.getElementById('share-deal').href]);
+    const links = await page.evaluate(() => [/** @type {HTMLAnchorElement} */ (document.getElementById('share-game')).href,
+      /** @type {HTMLAnchorElement} */ (document.getElementById('share-deal')).href]);
     const seed = /\r\nseed (\d+)\r\n/.exec(stored.toString('latin1'))[1];
     assert.ok(links[1].endsWith(`#raspored=7:${seed}`), links[1]);
     assert.match(links[0], /#igra=[A-Za-z0-9_-]+$/);
@@ -89,8 +89,9 @@ describe('recorded games in the page', () => {
   });
 
   test('a deal shared as a link is played, and a broken link plays the clock\'s deal', async () => {
-    for (const [fragment, args] of [['#raspored=9:41', ['--deal', '9:41']], ['#raspored=5:1', []],
-      ['#igra=!!', []]]) {
+    /** @type {[string, string[]][]} */
+    const links = [['#raspored=9:41', ['--deal', '9:41']], ['#raspored=5:1', []], ['#igra=!!', []]];
+    for (const [fragment, args] of links) {
       const page = await openLinked(site.browser, site.url, fragment);
       for (const line of ['', 'a', 'Ana']) {
         await h.typeLine(page, line);

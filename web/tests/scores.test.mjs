@@ -150,7 +150,7 @@ for (const engine of h.ENGINES) describe(`the score file in the browser (${engin
         // The other tab takes the table's lock and keeps it until told.
         await holder.evaluate((name) => new Promise((held) => {
           navigator.locks.request(name, { mode: 'exclusive' }, () => new Promise((release) => {
-            window.releaseTable = release;
+            window.releaseTable = () => release();
             held();
           }));
         }), LOCK);

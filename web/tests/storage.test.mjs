@@ -24,20 +24,23 @@ function breakStorage() {
     }
     return false;
   };
-  const transaction = IDBDatabase.prototype.transaction;
-  IDBDatabase.prototype.transaction = function (...args) {
+  // (Replaced by calls of any arguments: typed as anything.)
+  const database = /** @type {any} */ (IDBDatabase.prototype);
+  const store = /** @type {any} */ (IDBObjectStore.prototype);
+  const transaction = database.transaction;
+  database.transaction = function (...args) {
     if (due('transaction')) throw new DOMException('broken', 'InvalidStateError');
     return transaction.apply(this, args);
   };
-  const get = IDBObjectStore.prototype.get;
-  IDBObjectStore.prototype.get = function (...args) {
+  const get = store.get;
+  store.get = function (...args) {
     if (!due('get')) return get.apply(this, args);
     const failed = { error: new DOMException('broken', 'UnknownError'), onsuccess: null, onerror: null };
     setTimeout(() => failed.onerror && failed.onerror({ target: failed }), 0);
     return failed;
   };
-  const put = IDBObjectStore.prototype.put;
-  IDBObjectStore.prototype.put = function (...args) {
+  const put = store.put;
+  store.put = function (...args) {
     const request = put.apply(this, args);
     if (due('put')) this.transaction.abort();
     return request;

@@ -112,7 +112,7 @@ async function tapKey(page, key) {
 // row above and below; the taps go near its corners in turn (or its middle).
 const CORNERS = [[-0.4, -0.4], [3.4, 1.4], [3.4, -0.4], [-0.4, 1.4]];
 
-function screenNameOf(asked, shown, seen) {
+function screenNameOf(asked, seen) {
   if (asked === 'move') return 'board';
   if (asked === 'replay') return 'game over';
   if (asked === 'pause') return seen.has('board') ? 'table' : 'title';
@@ -132,7 +132,7 @@ async function playIn(browser, url, window) {
     const ended = await h.probe(page, 'ended');
     const asked = ended === null ? await h.probe(page, 'asked') : null;
     const shown = await h.screen(page);
-    const name = screenNameOf(asked, shown, figures);
+    const name = screenNameOf(asked, figures);
     const g = await page.evaluate(geometry);
     if (!MEASURE_ONLY) check(g, window, name);
     if (process.env.DUKALO_WINDOW_PICTURES && !figures.has(name)) {

@@ -1,0 +1,2 @@
+// The site's xterm.js: the package's module build, copied beside the page.
+export * from '@xterm/xterm';
