@@ -111,7 +111,8 @@ bool reporting = false;
 void console_write_failed() {
     console_failed = true;
     if (!reporting) {
-        console_error_report("F6421", "WRITE", "CON", "writing to the console failed");
+        console_error_report(ErrorReport{
+            .code = "F6421", .statement = "WRITE", .name = "CON", .message = "writing to the console failed"});
     }
 }
 
@@ -198,10 +199,8 @@ int32_t take_typed(char* into) {
 // what is collected included, then, while a read waits, what the terminal's echo had
 // shown of the line being typed. Returns how many typed bytes came into the input.
 int32_t repaint() {
-    int32_t rows = 0;
-    int32_t columns = 0;
-    system_console_size(rows, columns);
-    if (rows > PC_ROWS) {
+    const WindowSize window = system_console_size();
+    if (window.rows > PC_ROWS) {
         // A window made taller gets the region too.
         scroll_region_set = true;
     }
@@ -211,7 +210,7 @@ int32_t repaint() {
     const int32_t typed = keyboard == KeyboardInput::ECHOED ? take_typed(input + input_end) : 0;
     // A window now shorter than the PC screen has no room for the region.
     AppendBuffer out{repaint_bytes, sizeof repaint_bytes};
-    out.length = model_repaint(model, scroll_region_set && (rows == 0 || rows >= PC_ROWS), repaint_bytes);
+    out.length = model_repaint(model, scroll_region_set && (window.rows == 0 || window.rows >= PC_ROWS), repaint_bytes);
     const int32_t drawn = out.length;
     echo_typed(filter.mode, input + input_end, typed, out);
     model_feed(model, repaint_bytes + drawn, out.length - drawn);
@@ -478,7 +477,7 @@ void console_start(ConsoleOutput written) {
 bool console_interprets_escapes() { return interprets_escapes || term_names_terminal(); }
 
 void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
-    system_console_attach(in_fd, out_fd);
+    system_console_attach(ConsoleFiles{in_fd, out_fd});
     filter = AnsiFilter{};
     filter.mode = mode;
     model_start(model, mode == ConsoleMode::UTF8);
@@ -571,9 +570,9 @@ void console_flush() {
 int64_t console_write_count() { return write_count; }
 
 void console_wait_for_window() {
-    int32_t rows = 0;
-    int32_t columns = 0;
-    system_console_size(rows, columns);
+    const WindowSize window = system_console_size();
+    const int32_t rows = window.rows;
+    const int32_t columns = window.columns;
     if (rows == 0 || columns == 0 || (rows >= PC_ROWS && columns >= PC_COLUMNS)) {
         return;
     }
@@ -588,9 +587,9 @@ void console_wait_for_window() {
     static Record notice;
     begin_record(notice);
     append_text(notice, translated("Prozor ima "));
-    append_integer(notice, digit_count(columns), columns);
+    append_integer(notice, iw(digit_count(columns), columns));
     append_text(notice, " x ");
-    append_integer(notice, digit_count(rows), rows);
+    append_integer(notice, iw(digit_count(rows), rows));
     append_text(notice, translated(" znakova, a igra treba 80 x 25: povecaj prozor ili pritisni ENTER."));
     put_between_words(Text(notice.bytes, notice.length), columns);
     begin_read();
@@ -610,8 +609,8 @@ void console_wait_for_window() {
         }
         echo_while_waiting();
         if (system_console_screen_lost()) {
-            system_console_size(rows, columns);
-            if (rows >= PC_ROWS && columns >= PC_COLUMNS) {
+            const WindowSize now = system_console_size();
+            if (now.rows >= PC_ROWS && now.columns >= PC_COLUMNS) {
                 end_read();
                 return;
             }
@@ -666,21 +665,21 @@ void console_exit(int status) {
     system_exit(status);
 }
 
-void console_error_report(Text code, Text statement, Text name, Text message) {
+void console_error_report(const ErrorReport& report) {
     reporting = true;
     leave_console();
-    static char report[512];
-    AppendBuffer out{report, sizeof report};
+    static char bytes[512];
+    AppendBuffer out{bytes, sizeof bytes};
     const auto add = [&out](Text text) { append_bytes(out, text.bytes, text.length); };
     add("\nrun-time error ");
-    add(code);
+    add(report.code);
     add(": ");
-    add(statement);
+    add(report.statement);
     add("(");
-    add(name);
+    add(report.name);
     add(")\n- ");
-    add(message);
+    add(report.message);
     add("\n");
-    system_error_write(report, out.length);
+    system_error_write(bytes, out.length);
     system_exit(1);
 }

@@ -58,4 +58,11 @@ void error_bytes(const char* bytes, int32_t length);
 // Leaves the console usable and ends the program.
 [[noreturn]] void console_exit(int status);
 // The error report: a line break, "run-time error Fnnnn: STATEMENT(name)", "- message"; status 1.
-[[noreturn]] void console_error_report(Text code, Text statement, Text name, Text message);
+// Its four texts are named where it is made (ErrorReport{.code = ..., ...}).
+struct ErrorReport {
+    Text code;
+    Text statement;
+    Text name;
+    Text message;
+};
+[[noreturn]] void console_error_report(const ErrorReport& report);

@@ -96,7 +96,7 @@ bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
 }
 
 // Every byte, at the offset or at the handle's own position when it is negative.
-int32_t write_all(HANDLE handle, const char* bytes, int64_t length, int64_t offset) {
+int32_t write_all(HANDLE handle, int64_t offset, const char* bytes, int64_t length) {
     while (length > 0) {
         const DWORD chunk = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
         OVERLAPPED at = at_offset(offset);
@@ -299,11 +299,11 @@ int32_t system_read_at(StoreState& store, int64_t offset, char* bytes, int32_t c
 }
 
 int32_t system_append(StoreState& store, StoreHandle which, const char* bytes, int64_t length) {
-    return write_all(handle_of(windows_file(store), which), bytes, length, -1);
+    return write_all(handle_of(windows_file(store), which), -1, bytes, length);
 }
 
 int32_t system_write_over(StoreState& store, int64_t offset, const char* bytes, int64_t length) {
-    return write_all(windows_file(store).file, bytes, length, offset);
+    return write_all(windows_file(store).file, offset, bytes, length);
 }
 
 int32_t system_reserve(StoreState& store, int64_t size) {
