@@ -23,9 +23,16 @@ void console_put(Text text);
 // Everything collected so far reaches the console in one write.
 void console_flush();
 
-// A window smaller than the PC screen (80 x 25): one line says so, and the program
-// waits until the window is made large enough or Enter is pressed. A window of
-// unknown size goes on at once.
+struct WindowSize {
+    int32_t rows;
+    int32_t columns;
+};
+// A window smaller than the PC screen (80 x 25) that did not grow when asked (a
+// terminal that takes the window-size request): its size, for the notice that says
+// so; else 0 x 0, a window of unknown size too.
+WindowSize console_small_window();
+// After the notice: the program waits until the window is made large enough or Enter
+// is pressed.
 void console_wait_for_window();
 
 // One typed line without its line end, in code page 437, cut to capacity.
