@@ -54,7 +54,9 @@ void append_text(Record& record, Text text) {
     }
 }
 
-void append_integer(Record& record, int32_t w, int32_t value) {
+void append_integer(Record& record, const Edit& iw_edit) {
+    const int32_t w = iw_edit.width;
+    const int32_t value = iw_edit.value;
     char digits[12];
     int32_t count = 0;
     // Work in the negative range so that the most negative value has a form too.
@@ -93,7 +95,7 @@ void build_record(Layout layout, Record& record) {
             }
             break;
         case Edit::I:
-            append_integer(record, edit.width, edit.value);
+            append_integer(record, edit);
             break;
         case Edit::NO_ADVANCE_MARK:
             record.no_advance = true;

@@ -114,8 +114,9 @@ struct Record {
 
 void begin_record(Record& record);
 void append_text(Record& record, Text text);
-// Iw: the decimal form right-justified in w columns, or w asterisks when it does not fit.
-void append_integer(Record& record, int32_t w, int32_t value);
+// Iw (an iw edit): the decimal form right-justified in w columns, or w asterisks when it
+// does not fit.
+void append_integer(Record& record, const Edit& iw_edit);
 void build_record(Layout layout, Record& record);
 
 // One element of a layout read in.
