@@ -94,7 +94,7 @@ int write_console(const wchar_t* units, int32_t count) {
 }
 
 int write_bytes(HANDLE handle, const char* bytes, int64_t length) {
-    return static_cast<int>(write_all(handle, bytes, length, -1, 0x40000000));
+    return static_cast<int>(write_all(handle, -1, bytes, length, 0x40000000));
 }
 
 // Where a chunk of UTF-8 may end: not inside a character's sequence.
