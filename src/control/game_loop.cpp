@@ -24,6 +24,7 @@
 #include "screens/name_prompt.hpp"
 #include "screens/replay_question.hpp"
 #include "screens/size_menu.hpp"
+#include "screens/small_window.hpp"
 #include "screens/title_screen.hpp"
 
 namespace {
@@ -340,7 +341,11 @@ void run_program(bool reader_lines) {
     // The reader's lines need no driver and fit any window.
     if (!reader) {
         check_display_driver();
-        console_wait_for_window();
+        const WindowSize window = console_small_window();
+        if (window.rows != 0) {
+            show_small_window(window);
+            console_wait_for_window();
+        }
     }
     const RunOptions& options = run_options();
     if (options.replay_path != nullptr) {

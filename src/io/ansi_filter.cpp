@@ -12,29 +12,8 @@ void out_byte(Output& out, char byte) { append_byte(out, byte); }
 
 void out_text(Output& out, const char* text) { append_string(out, text); }
 
-// G0 switched to the line-drawing set or back, where it holds the other.
-void out_line_drawing(AnsiFilter& filter, Output& out, bool on) {
-    if (filter.line_drawing != on) {
-        filter.line_drawing = on;
-        out_text(out, on ? LINE_DRAWING_ON : LINE_DRAWING_OFF);
-    }
-}
-
-void out_glyph(AnsiFilter& filter, Output& out, unsigned char byte) {
-    if (filter.mode == ConsoleMode::EIGHT_BIT) {
-        const EightBitGlyph glyph = cp437_eight_bit(byte, filter.eight_bit_set);
-        out_line_drawing(filter, out, glyph.line_drawing);
-        out_byte(out, static_cast<char>(glyph.byte));
-    } else if (filter.mode == ConsoleMode::UTF8) {
-        char glyph[3];
-        append_bytes(out, glyph, encode_utf8(CP437_GLYPHS[byte], glyph));
-    } else if (filter.mode == ConsoleMode::RAW) {
-        out_byte(out, static_cast<char>(byte));
-    } else {
-        // A code page 437 terminal takes the bytes below 0x20, 127 and 0x80 to 0x9F for
-        // controls: each goes out as a character it draws in their place.
-        out_byte(out, static_cast<char>(cp437_drawable(byte)));
-    }
+GlyphTarget target_of(AnsiFilter& filter) {
+    return GlyphTarget{filter.mode, filter.eight_bit_set, filter.line_drawing};
 }
 
 // The controls that reach the terminal as controls: the line ends of the records, and
@@ -49,82 +28,32 @@ bool is_control(const AnsiFilter& filter, unsigned char byte) {
 void out_character(AnsiFilter& filter, Output& out, unsigned char byte) {
     if (is_control(filter, byte)) {
         out_byte(out, static_cast<char>(byte));
-    } else if (byte >= 32 && byte < 127) {
-        // (ASCII is G0's other set.)
-        out_line_drawing(filter, out, false);
-        out_byte(out, static_cast<char>(byte));
     } else {
-        out_glyph(filter, out, byte);
+        write_glyph(out, target_of(filter), byte);
     }
 }
 
-// The parameters of a collected sequence: the bytes between "ESC[" and the final letter.
-struct Parameters {
-    const char* bytes;
-    int32_t length;
-};
-
-bool all_numeric(Parameters p) {
-    for (int32_t k = 0; k < p.length; ++k) {
-        if (!((p.bytes[k] >= '0' && p.bytes[k] <= '9') || p.bytes[k] == ';')) {
-            return false;
-        }
-    }
-    return true;
+// A value of the sequence as the PC driver read it: left out, it is 0.
+int32_t value_at(const EscapeArguments& arguments, int32_t k) {
+    return arguments.values[k] < 0 ? 0 : arguments.values[k];
 }
 
-// How many parameters (at least one, possibly empty) the sequence carries.
-int32_t parameter_count(Parameters p) {
-    int32_t count = 1;
-    for (int32_t k = 0; k < p.length; ++k) {
-        count += p.bytes[k] == ';' ? 1 : 0;
-    }
-    return count;
+// The one number a sequence carries (0 when left out), or -1.
+int32_t single_number(const EscapeArguments& arguments) {
+    return arguments.numeric && arguments.count == 1 ? value_at(arguments, 0) : -1;
 }
 
-int32_t single_number(Parameters p) {
-    int32_t value = 0;
-    for (int32_t k = 0; k < p.length; ++k) {
-        value = value * 10 + (p.bytes[k] - '0');
-        if (value > 999) {
-            return -1;
-        }
-    }
-    return value;
-}
-
-bool renditions_known(Parameters p) {
+bool renditions_known(const EscapeArguments& arguments) {
     // The renditions of the PC driver; anything else could drive the terminal further.
-    int32_t k = 0;
-    while (k <= p.length) {
-        int32_t end = k;
-        while (end < p.length && p.bytes[end] != ';') {
-            ++end;
-        }
-        const int32_t value = single_number(Parameters{p.bytes + k, end - k});
+    for (int32_t k = 0; k < arguments.count; ++k) {
+        const int32_t value = value_at(arguments, k);
         const bool known = value == 0 || value == 1 || value == 4 || value == 5 || value == 7 || value == 8 ||
                            (value >= 30 && value <= 37) || (value >= 40 && value <= 47);
         if (!known) {
             return false;
         }
-        k = end + 1;
     }
     return true;
-}
-
-// The values of a rendition sequence, an empty one as 0; how many.
-int32_t rendition_values(Parameters p, int32_t* values) {
-    int32_t count = 0;
-    int32_t k = 0;
-    while (k <= p.length) {
-        int32_t end = k;
-        while (end < p.length && p.bytes[end] != ';') {
-            ++end;
-        }
-        values[count++] = single_number(Parameters{p.bytes + k, end - k});
-        k = end + 1;
-    }
-    return count;
 }
 
 // The PC driver: reverse makes the colours black on light grey (attribute AND F8h OR
@@ -228,68 +157,75 @@ void out_rendition_for(AnsiFilter& filter, Output& out) {
     out_byte(out, 'm');
 }
 
+// The held sequence as it came, with its final byte.
+void out_held(const AnsiFilter& filter, Output& out, char final) {
+    out_text(out, ESC "[");
+    append_bytes(out, filter.escape.parameters, filter.escape.parameter_length);
+    out_byte(out, final);
+}
+
 // A rendition the PC driver knows: as it is where the terminal then shows the PC's
 // colours, else one that does.
-void finish_renditions(AnsiFilter& filter, Output& out, Parameters p) {
-    int32_t values[SEQUENCE_CAPACITY];
-    const int32_t count = rendition_values(p, values);
+void finish_renditions(AnsiFilter& filter, Output& out, const EscapeArguments& arguments) {
     Pen pen = filter.pen;
-    for (int32_t k = 0; k < count; ++k) {
-        apply_on_pc(filter.attribute, values[k]);
-        pen_apply(pen, values[k]);
+    for (int32_t k = 0; k < arguments.count; ++k) {
+        apply_on_pc(filter.attribute, value_at(arguments, k));
+        pen_apply(pen, value_at(arguments, k));
     }
     if (same_look(shown_by(pen), shown_by(filter.attribute))) {
         filter.pen = pen;
-        for (int32_t k = 0; k < filter.sequence_length; ++k) {
-            out_byte(out, filter.sequence[k]);
-        }
-        out_byte(out, 'm');
+        out_held(filter, out, 'm');
     } else {
         out_rendition_for(filter, out);
     }
-    filter.sequence_length = 0;
 }
 
 void out_sequence_as_text(AnsiFilter& filter, Output& out) {
     // Not a sequence the PC driver knows: its ESC shows as the glyph, the rest as text.
-    out_glyph(filter, out, 27);
-    for (int32_t k = 1; k < filter.sequence_length; ++k) {
-        out_character(filter, out, static_cast<unsigned char>(filter.sequence[k]));
+    write_glyph(out, target_of(filter), 27);
+    if (filter.escape.introduced) {
+        out_character(filter, out, '[');
+        for (int32_t k = 0; k < filter.escape.parameter_length; ++k) {
+            out_character(filter, out, static_cast<unsigned char>(filter.escape.parameters[k]));
+        }
     }
 }
 
-void out_clear_screen(Output& out) { out_text(out, ESC "[2J" ESC "[H"); }
+void out_clear_screen(AnsiFilter& filter, Output& out) {
+    filter.cleared = true;
+    out_text(out, ESC "[2J" ESC "[H");
+}
 
 // A complete sequence "ESC[" parameters final: obeyed as the PC driver would, or shown.
 void finish_sequence(AnsiFilter& filter, Output& out, char final) {
-    Parameters p{filter.sequence + 2, filter.sequence_length - 2};
-    const bool numeric = all_numeric(p);
+    const EscapeArguments arguments = escape_arguments(filter.escape);
+    const bool numeric = arguments.leader == 0 && arguments.numeric;
+    const bool bare = filter.escape.parameter_length == 0;
     bool shown = false;
     // Each final letter takes only the parameters the PC driver knew for it.
     switch (final) {
     case 'H':
     case 'f':
-        shown = !numeric || parameter_count(p) > 2;
+        shown = !numeric || arguments.count > 2;
         break;
     case 'A':
     case 'B':
     case 'C':
     case 'D':
-        shown = !numeric || parameter_count(p) > 1;
+        shown = !numeric || arguments.count > 1;
         break;
     case 'K':
-        shown = p.length != 0;
+        shown = !bare;
         break;
     case 's':
     case 'u':
-        if (p.length != 0) {
+        if (!bare) {
             shown = true;
             break;
         }
         // Not every VT terminal knows the PC's save and restore; all know these. They
         // save and restore the pen too, which the PC's keep to the cursor: after a
         // restore the pen is made the PC's again.
-        filter.sequence_length = 0;
         if (final == 's') {
             filter.saved_pen = filter.pen;
             out_text(out, ESC "7");
@@ -300,38 +236,34 @@ void finish_sequence(AnsiFilter& filter, Output& out, char final) {
         }
         return;
     case 'J':
-        if (!numeric || p.length == 0 || single_number(p) != 2) {
+        if (!numeric || bare || single_number(arguments) != 2) {
             // The PC driver erased only the whole screen (and never the scroll-back).
             shown = true;
             break;
         }
         // The PC driver homes the cursor after erasing; a VT terminal does not.
-        filter.sequence_length = 0;
-        out_clear_screen(out);
+        out_clear_screen(filter, out);
         return;
     case 'm':
-        if (numeric && renditions_known(p)) {
-            finish_renditions(filter, out, p);
+        if (numeric && renditions_known(arguments)) {
+            finish_renditions(filter, out, arguments);
             return;
         }
         shown = true;
         break;
     case 'h':
     case 'l': {
-        const bool prefixed = p.length > 0 && (p.bytes[0] == '=' || p.bytes[0] == '?');
-        const Parameters value{p.bytes + (prefixed ? 1 : 0), p.length - (prefixed ? 1 : 0)};
-        const int32_t mode_number = all_numeric(value) ? single_number(value) : -1;
+        // The mode, after an optional "=" or "?".
+        const int32_t mode_number = single_number(arguments);
         const bool text_mode = (mode_number >= 0 && mode_number <= 6) || (mode_number >= 13 && mode_number <= 19);
         if (text_mode) {
             // A change of text mode clears the PC screen.
-            filter.sequence_length = 0;
             filter.forty_columns =
                 mode_number <= 1 || mode_number == 4 || mode_number == 5 || mode_number == 13 || mode_number == 19;
-            out_clear_screen(out);
+            out_clear_screen(filter, out);
             return;
         }
         if (mode_number == 7) {
-            filter.sequence_length = 0;
             filter.wrap_off = final == 'l';
             out_text(out, final == 'h' ? ESC "[?7h" : ESC "[?7l");
             return;
@@ -347,12 +279,8 @@ void finish_sequence(AnsiFilter& filter, Output& out, char final) {
         out_sequence_as_text(filter, out);
         out_character(filter, out, static_cast<unsigned char>(final));
     } else {
-        for (int32_t k = 0; k < filter.sequence_length; ++k) {
-            out_byte(out, filter.sequence[k]);
-        }
-        out_byte(out, final);
+        out_held(filter, out, final);
     }
-    filter.sequence_length = 0;
 }
 
 }  // namespace
@@ -363,31 +291,16 @@ int32_t filter_byte(AnsiFilter& filter, unsigned char byte, char* bytes) {
         out_byte(out, static_cast<char>(byte));
         return out.length;
     }
-    if (filter.sequence_length == 1) {
-        if (byte == '[') {
-            filter.sequence[filter.sequence_length++] = '[';
-            return out.length;
-        }
+    EscapeEvent event = escape_step(filter.escape, EscapeDialect::PC_DRIVER, byte);
+    if (event == EscapeEvent::NOT_A_SEQUENCE) {
         out_sequence_as_text(filter, out);
-        filter.sequence_length = 0;
-    } else if (filter.sequence_length >= 2) {
-        if (byte >= 0x40 && byte <= 0x7E) {
-            finish_sequence(filter, out, static_cast<char>(byte));
-            return out.length;
-        }
-        const bool parameter = (byte >= '0' && byte <= '9') || byte == ';' || byte == '=' || byte == '?';
-        if (parameter && filter.sequence_length < SEQUENCE_CAPACITY) {
-            filter.sequence[filter.sequence_length++] = static_cast<char>(byte);
-            return out.length;
-        }
-        out_sequence_as_text(filter, out);
-        filter.sequence_length = 0;
+        // The byte that ended it is read afresh: text, or the ESC of another sequence.
+        event = escape_step(filter.escape, EscapeDialect::PC_DRIVER, byte);
     }
-    if (byte == 27) {
-        filter.sequence[0] = 27;
-        filter.sequence_length = 1;
-        return out.length;
+    if (event == EscapeEvent::CONTROL_SEQUENCE) {
+        finish_sequence(filter, out, static_cast<char>(byte));
+    } else if (event == EscapeEvent::TEXT) {
+        out_character(filter, out, byte);
     }
-    out_character(filter, out, byte);
     return out.length;
 }

@@ -10,18 +10,10 @@
 #include <cstdint>
 
 #include "io/eight_bit.hpp"
+#include "io/escape_parser.hpp"
+#include "io/glyph_writer.hpp"
 #include "io/screen_model.hpp"
 
-enum class ConsoleMode : uint8_t {
-    UTF8,   // code page 437 shown as UTF-8, escape sequences kept to what the PC driver knows
-    CP437,  // the locale is code page 437 itself: the characters go out unchanged
-    // an 8-bit terminal (not UTF-8): the lines in the DEC line-drawing set, the rest in
-    // the locale's set (io/eight_bit.hpp), never a C1 control
-    EIGHT_BIT,
-    RAW,  // every byte unchanged, both ways (for byte-exact tests)
-};
-
-inline constexpr int32_t SEQUENCE_CAPACITY = 24;
 // The most bytes one byte in can give out: a held-back sequence shown as text.
 inline constexpr int32_t FILTER_OUTPUT_LIMIT = 256;
 
@@ -39,12 +31,14 @@ struct AnsiFilter {
     EightBitSet eight_bit_set = EightBitSet::NONE;
     bool line_drawing = false;
     // An escape sequence being collected, held until it is known to be one the PC driver obeys.
-    char sequence[SEQUENCE_CAPACITY] = {};
-    int32_t sequence_length = 0;
+    EscapeParser escape;
     // The output turned line wrap off (ESC[=7l), which the way out must undo.
     bool wrap_off = false;
     // The last mode change chose one of the PC's 40-column modes.
     bool forty_columns = false;
+    // The output cleared the screen (an erase of all of it, a change of mode), which
+    // leaves every row single width; set by the filter, cleared by the console layer.
+    bool cleared = false;
     PcAttribute attribute;
     // What the terminal holds after the renditions it was sent, and at its last cursor
     // save (its restore brings that back).

@@ -6,6 +6,7 @@
 
 #include "io/ansi_filter.hpp"
 #include "io/record.hpp"
+#include "io/window_size.hpp"
 
 // What the program writes: the PC's screens, or the reader's plain lines, for which the
 // console sets no scroll region and never repaints (the lines stand as they were said).
@@ -23,9 +24,12 @@ void console_put(Text text);
 // Everything collected so far reaches the console in one write.
 void console_flush();
 
-// A window smaller than the PC screen (80 x 25): one line says so, and the program
-// waits until the window is made large enough or Enter is pressed. A window of
-// unknown size goes on at once.
+// A window smaller than the PC screen (80 x 25) that did not grow when asked (a
+// terminal that takes the window-size request): its size, for the notice that says
+// so; else 0 x 0, a window of unknown size too.
+WindowSize console_small_window();
+// After the notice: the program waits until the window is made large enough or Enter
+// is pressed.
 void console_wait_for_window();
 
 // One typed line without its line end, in code page 437, cut to capacity.

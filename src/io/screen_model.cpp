@@ -4,11 +4,10 @@
 
 #include "io/append_buffer.hpp"
 #include "io/cp437.hpp"
+#include "io/glyph_writer.hpp"
 #include "io/record.hpp"
 
 namespace {
-
-enum : uint8_t { GROUND, ESCAPE, ESCAPE_HASH, ESCAPE_G0, ESCAPE_INTERMEDIATE, CONTROL_SEQUENCE };
 
 constexpr Pen DEFAULT_PEN{};
 constexpr int32_t MAX_ARGUMENTS = 16;
@@ -119,33 +118,12 @@ void control(ScreenModel& model, uint8_t byte) {
     }
 }
 
+// The model acts on the first 16 values of a sequence.
 struct Arguments {
     char leader;
     int32_t count;
-    int32_t values[MAX_ARGUMENTS];  // -1 where left out
+    const int32_t* values;  // -1 where left out
 };
-
-Arguments read_arguments(const ScreenModel& model) {
-    Arguments arguments{0, 0, {}};
-    int32_t k = 0;
-    if (k < model.parameter_length && (model.parameters[k] < '0' || model.parameters[k] > ';')) {
-        arguments.leader = model.parameters[k++];
-    }
-    int32_t value = -1;
-    for (; k <= model.parameter_length; ++k) {
-        const char byte = k < model.parameter_length ? model.parameters[k] : ';';
-        if (byte >= '0' && byte <= '9') {
-            value = (value < 0 ? 0 : value) * 10 + (byte - '0');
-            if (value > 9999) {
-                value = 9999;
-            }
-        } else if (byte == ';' && arguments.count < MAX_ARGUMENTS) {
-            arguments.values[arguments.count++] = value;
-            value = -1;
-        }
-    }
-    return arguments;
-}
 
 int32_t argument(const Arguments& arguments, int32_t k, int32_t left_out) {
     return k < arguments.count && arguments.values[k] >= 0 ? arguments.values[k] : left_out;
@@ -189,7 +167,6 @@ void erase_in_display(ScreenModel& model, int32_t how) {
         erase_cells(model, model.row, Span{1, model.column});
     } else if (how == 2) {
         erase_rows(model, Span{1, MODEL_ROWS});
-        model.cleared = true;
     }
 }
 
@@ -261,10 +238,12 @@ void act_on_sequence(ScreenModel& model, const Arguments& arguments, char final)
 }
 
 void control_sequence(ScreenModel& model, char final) {
-    if (model.overlong) {
+    if (model.escape.overlong) {
         return;
     }
-    act_on_sequence(model, read_arguments(model), final);
+    const EscapeArguments read = escape_arguments(model.escape);
+    act_on_sequence(model, Arguments{read.leader, read.count < MAX_ARGUMENTS ? read.count : MAX_ARGUMENTS, read.values},
+                    final);
     // After any control sequence the cursor is within its row (libvterm), which
     // matters only on a row marked double width after the cursor went past its middle.
     const int32_t width = row_width(model, model.row);
@@ -343,67 +322,39 @@ void text_byte(ScreenModel& model, uint8_t byte) {
     }
 }
 
-void feed_byte(ScreenModel& model, uint8_t byte) {
-    if (byte == 27) {
-        model.state = ESCAPE;
-        model.decoder = Utf8Decoder{};
-        return;
-    }
-    if (byte < 32) {
-        // Controls act inside a sequence too.
-        control(model, byte);
-        return;
-    }
-    switch (model.state) {
-    case ESCAPE:
-        if (byte == '[') {
-            model.state = CONTROL_SEQUENCE;
-            model.parameter_length = 0;
-            model.overlong = false;
-        } else if (byte == '#') {
-            model.state = ESCAPE_HASH;
-        } else if (byte == '(') {
-            model.state = ESCAPE_G0;
-        } else if (byte >= 0x20 && byte <= 0x2F) {
-            model.state = ESCAPE_INTERMEDIATE;
-        } else {
-            model.state = GROUND;
-            escape_final(model, byte);
-        }
-        return;
-    case ESCAPE_HASH:
-        model.state = GROUND;
+// An escape sequence complete: ESC c, ESC 7, ESC 8, a double-width mark (ESC # 5 or
+// 6) or G0's set (ESC ( 0 or B).
+void escape_sequence(ScreenModel& model, uint8_t byte) {
+    if (model.escape.intermediate == '#') {
         double_width_mark(model, byte);
-        return;
-    case ESCAPE_G0:
-        model.state = GROUND;
+    } else if (model.escape.intermediate == '(') {
         if (byte == '0' || byte == 'B') {
             model.line_drawing = byte == '0';
         }
-        return;
-    case ESCAPE_INTERMEDIATE:
-        if (byte < 0x20 || byte > 0x2F) {
-            model.state = GROUND;
-        }
-        return;
-    case CONTROL_SEQUENCE:
-        if (byte >= 0x40 && byte <= 0x7E) {
-            model.state = GROUND;
-            control_sequence(model, static_cast<char>(byte));
-        } else if (byte >= 0x20 && byte <= 0x3F) {
-            if (byte >= 0x30 && model.parameter_length < MODEL_PARAMETER_CAPACITY) {
-                model.parameters[model.parameter_length++] = static_cast<char>(byte);
-            } else {
-                // Intermediate bytes, or more than is kept: a sequence this model does not act on.
-                model.overlong = true;
-            }
-        } else {
-            model.state = GROUND;
-        }
-        return;
-    default:
+    } else {
+        escape_final(model, byte);
+    }
+}
+
+void feed_byte(ScreenModel& model, uint8_t byte) {
+    if (byte == 27) {
+        model.decoder = Utf8Decoder{};
+    }
+    switch (escape_step(model.escape, EscapeDialect::VT, byte)) {
+    case EscapeEvent::TEXT:
         text_byte(model, byte);
-        return;
+        break;
+    case EscapeEvent::CONTROL:
+        control(model, byte);
+        break;
+    case EscapeEvent::CONTROL_SEQUENCE:
+        control_sequence(model, static_cast<char>(byte));
+        break;
+    case EscapeEvent::ESCAPE:
+        escape_sequence(model, byte);
+        break;
+    default:
+        break;
     }
 }
 
@@ -448,31 +399,12 @@ void out_pen(Out& out, Pen pen) {
     out_text(out, "m");
 }
 
-// Whether the repaint's G0 holds the line-drawing set.
-struct RepaintSet {
-    bool line_drawing = false;
-};
-
-void out_g0(Out& out, RepaintSet& g0, bool line_drawing) {
-    if (g0.line_drawing != line_drawing) {
-        g0.line_drawing = line_drawing;
-        out_text(out, line_drawing ? LINE_DRAWING_ON : LINE_DRAWING_OFF);
-    }
-}
-
-void out_character(Out& out, const ScreenModel& model, RepaintSet& g0, uint8_t character) {
+// The terminal's characters, as the model reads them: G0 as the repaint leaves it.
+GlyphTarget target_of(const ScreenModel& model, bool& line_drawing) {
     if (model.eight_bit_set != EightBitSet::NONE) {
-        const EightBitGlyph glyph = cp437_eight_bit(character, model.eight_bit_set);
-        out_g0(out, g0, glyph.line_drawing);
-        append_byte(out, static_cast<char>(glyph.byte));
-    } else if (character >= 32 && character < 127) {
-        append_byte(out, static_cast<char>(character));
-    } else if (model.utf8) {
-        char glyph[3];
-        append_bytes(out, glyph, encode_utf8(CP437_GLYPHS[character], glyph));
-    } else {
-        append_byte(out, static_cast<char>(cp437_drawable(character)));
+        return GlyphTarget{ConsoleMode::EIGHT_BIT, model.eight_bit_set, line_drawing};
     }
+    return GlyphTarget{model.utf8 ? ConsoleMode::UTF8 : ConsoleMode::CP437, EightBitSet::NONE, line_drawing};
 }
 
 // The cursor where it is, with its pending wrap, then the pen and line wrap. A wrap is
@@ -513,9 +445,9 @@ void out_cursor(Out& out, const ScreenModel& model, Pen pen) {
             out_pen(out, pen);
         }
         // (A character set's designation keeps the wrap pending.)
-        RepaintSet g0;
-        out_character(out, model, g0, cell.character);
-        out_g0(out, g0, false);
+        bool line_drawing = false;
+        write_glyph(out, target_of(model, line_drawing), cell.character);
+        write_line_drawing(out, line_drawing, false);
     }
     if (!same_pen(model.pen, pen)) {
         out_pen(out, model.pen);
@@ -583,7 +515,8 @@ void model_feed(ScreenModel& model, const char* bytes, int32_t length) {
 
 int32_t model_repaint(const ScreenModel& model, bool scroll_region, char* bytes) {
     Out out{bytes, REPAINT_CAPACITY};
-    RepaintSet g0;
+    // Whether the repaint's G0 holds the line-drawing set.
+    bool line_drawing = false;
     if (model.eight_bit_set != EightBitSet::NONE) {
         // From ASCII, whatever G0 held.
         out_text(out, LINE_DRAWING_OFF);
@@ -617,10 +550,10 @@ int32_t model_repaint(const ScreenModel& model, bool scroll_region, char* bytes)
                 pen = cells[column - 1].pen;
                 out_pen(out, pen);
             }
-            out_character(out, model, g0, cells[column - 1].character);
+            write_glyph(out, target_of(model, line_drawing), cells[column - 1].character);
         }
     }
-    out_g0(out, g0, false);
+    write_line_drawing(out, line_drawing, false);
     if (model.saved) {
         // A column past the middle of a row marked double width is reached with the mark
         // taken off a moment: the mark keeps the cursor's column.

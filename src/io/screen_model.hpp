@@ -7,6 +7,7 @@
 
 #include "io/cp437.hpp"
 #include "io/eight_bit.hpp"
+#include "io/escape_parser.hpp"
 
 inline constexpr int32_t MODEL_ROWS = 25;
 inline constexpr int32_t MODEL_COLUMNS = 80;
@@ -36,8 +37,6 @@ struct ModelCell {
     Pen pen;
 };
 
-inline constexpr int32_t MODEL_PARAMETER_CAPACITY = 24;
-
 // As made, an empty screen with the cursor at the top left, as at a terminal's start.
 struct ScreenModel {
     ModelCell cells[MODEL_ROWS][MODEL_COLUMNS];
@@ -60,17 +59,12 @@ struct ScreenModel {
     bool line_drawing = false;
     // The PC is in a 40-column mode (told by the console layer).
     bool forty_columns = false;
-    // Set by every erase of the whole screen; the console layer clears it.
-    bool cleared = false;
     // What a 40-column screen must not do, counted while forty_columns: address a
     // column past 40, scroll. Terminals disagree there.
     int32_t wide_faults = 0;
 
     // The sequence being read.
-    uint8_t state = 0;
-    char parameters[MODEL_PARAMETER_CAPACITY] = {};
-    int32_t parameter_length = 0;
-    bool overlong = false;
+    EscapeParser escape;
     // Read as a terminal reads UTF-8.
     Utf8Decoder decoder;
 };

@@ -62,9 +62,9 @@ void check_same_screen(const ScreenModel& a, const ScreenModel& b) {
 
 void check_same_model(const ScreenModel& a, const ScreenModel& b) {
     check_same_screen(a, b);
-    FUZZ_CHECK(a.saved == b.saved && a.autowrap == b.autowrap && a.state == b.state);
-    FUZZ_CHECK(a.parameter_length == b.parameter_length && a.overlong == b.overlong);
-    FUZZ_CHECK(std::memcmp(a.parameters, b.parameters, sizeof a.parameters) == 0);
+    FUZZ_CHECK(a.saved == b.saved && a.autowrap == b.autowrap && a.escape.state == b.escape.state);
+    FUZZ_CHECK(a.escape.parameter_length == b.escape.parameter_length && a.escape.overlong == b.escape.overlong);
+    FUZZ_CHECK(std::memcmp(a.escape.parameters, b.escape.parameters, sizeof a.escape.parameters) == 0);
     FUZZ_CHECK(a.decoder.code == b.decoder.code && a.decoder.remaining == b.decoder.remaining);
     FUZZ_CHECK(a.wide_faults == b.wide_faults);
     FUZZ_CHECK(a.line_drawing == b.line_drawing);
@@ -117,14 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model_feed(fresh, repaint.data(), repaint_length);
     check_same_screen(model, fresh);
     FUZZ_CHECK(fresh.autowrap == model.autowrap);
-    FUZZ_CHECK(fresh.state == 0);
+    FUZZ_CHECK(fresh.escape.state == 0);
     FUZZ_CHECK(!fresh.line_drawing);
 
     start(other);
     other.forty_columns = forty_columns;
     model_feed(other, reinterpret_cast<const char*>(data) + split, static_cast<int32_t>(size - split));
     // A terminal in the middle of a sequence takes the repaint's first bytes into it.
-    if (other.state == 0 && other.decoder.remaining == 0 && other.autowrap == model.autowrap) {
+    if (other.escape.state == 0 && other.decoder.remaining == 0 && other.autowrap == model.autowrap) {
         model_feed(other, repaint.data(), repaint_length);
         check_same_screen(model, other);
     }

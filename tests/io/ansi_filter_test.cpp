@@ -63,6 +63,27 @@ TEST(AnsiFilter, EachFinalTakesOnlyTheParametersThePcDriverKnew) {
     }
 }
 
+// The console marks the rows double width again after each clear, which the filter says.
+TEST(AnsiFilter, SaysWhenItClearedTheScreen) {
+    const struct {
+        std::string in;
+        bool cleared;
+    } cases[] = {
+        {"\x1b[2J", true},   {"\x1b[02J", true},  {"\x1b[=1h", true},  {"\x1b[3l", true},  {"\x1b[J", false},
+        {"\x1b[2;J", false}, {"\x1b[?2J", false}, {"\x1b[=7l", false}, {"\x1b[2K", false}, {"2J", false},
+    };
+    for (const auto& c : cases) {
+        AnsiFilter filter;
+        char bytes[FILTER_OUTPUT_LIMIT];
+        for (size_t k = 0; k < c.in.size(); ++k) {
+            (void)filter_byte(filter, static_cast<unsigned char>(c.in[k]), bytes);
+            // Said by the byte that completes the sequence, not before.
+            EXPECT_EQ(filter.cleared, c.cleared && k + 1 == c.in.size()) << c.in << " at " << k;
+        }
+        EXPECT_EQ(filter.cleared, c.cleared) << c.in;
+    }
+}
+
 TEST(AnsiFilter, KeepsWhetherLineWrapIsOff) {
     AnsiFilter filter;
     char out[FILTER_OUTPUT_LIMIT];

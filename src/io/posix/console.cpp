@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "io/posix/utf8_probe.hpp"
+#include "io/posix/write_all.hpp"
 #include "io/system.hpp"
 #include "io/testing.hpp"
 #include "io/typed_input.hpp"
@@ -50,33 +51,9 @@ volatile sig_atomic_t keyboard_input = 0;
 // A replay runs: each key reaches the program as pressed, also after a stop.
 volatile sig_atomic_t replay_keys = 0;
 
-// Every byte to the descriptor, again after an interrupt, and after waiting where the
-// descriptor was left non-blocking: 0, or the errno of the failure (ENOSPC when
-// nothing more goes in). Safe in a signal handler.
-int write_fully(int fd, const char* bytes, int64_t length) {
-    while (length > 0) {
-        const ssize_t done = write(fd, bytes, static_cast<size_t>(length));
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                struct pollfd ready {
-                    fd, POLLOUT, 0
-                };
-                (void)poll(&ready, 1, -1);
-                continue;
-            }
-            return errno;
-        }
-        if (done == 0) {
-            return ENOSPC;
-        }
-        bytes += done;
-        length -= done;
-    }
-    return 0;
-}
+// Every byte to the descriptor, after waiting where it was left non-blocking: 0, or
+// the errno of the failure. Safe in a signal handler.
+int write_fully(int fd, const char* bytes, int64_t length) { return write_all(fd, bytes, length, -1, WhenBusy::WAIT); }
 
 // The signals whose handlers make the screen lost; blocked while the flag is looked at.
 sigset_t screen_signals() {

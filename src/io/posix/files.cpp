@@ -14,6 +14,7 @@
 
 #include "io/path.hpp"
 #include "io/posix/store.hpp"
+#include "io/posix/write_all.hpp"
 #include "io/system.hpp"
 
 namespace {
@@ -117,25 +118,12 @@ void ignore_size_signal(struct sigaction& previous) {
 
 void restore_size_signal(const struct sigaction& previous) { sigaction(SIGXFSZ, &previous, nullptr); }
 
-// Every byte or the errno of the failure; at the offset, or at the file's own position when it is negative.
-int write_all(int fd, const char* bytes, int64_t length, int64_t offset = -1) {
+// Every byte or the errno of the failure; at the offset, or at the file's own position
+// when it is negative. A file that would block fails.
+int write_file(int fd, const char* bytes, int64_t length, int64_t offset = -1) {
     struct sigaction previous {};
     ignore_size_signal(previous);
-    int error = 0;
-    while (length > 0) {
-        const ssize_t done = offset < 0 ? write(fd, bytes, static_cast<size_t>(length))
-                                        : pwrite(fd, bytes, static_cast<size_t>(length), offset);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            error = done < 0 ? errno : ENOSPC;
-            break;
-        }
-        bytes += done;
-        length -= done;
-        offset = offset < 0 ? offset : offset + done;
-    }
+    const int error = write_all(fd, bytes, length, offset, WhenBusy::FAIL);
     restore_size_signal(previous);
     return error;
 }
@@ -400,12 +388,12 @@ int32_t system_read_at(StoreState& store, int64_t offset, char* bytes, int32_t c
 }
 
 int32_t system_append(StoreState& store, StoreHandle which, const char* bytes, int64_t length) {
-    const int error = write_all(fd_of(posix_file(store), which), bytes, length);
+    const int error = write_file(fd_of(posix_file(store), which), bytes, length);
     return error == 0 ? 0 : write_status(error);
 }
 
 int32_t system_write_over(StoreState& store, int64_t offset, const char* bytes, int64_t length) {
-    const int error = write_all(posix_file(store).fd, bytes, length, offset);
+    const int error = write_file(posix_file(store).fd, bytes, length, offset);
     return error == 0 ? 0 : write_status(error);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "io/environment.hpp"
+#include "io/posix/write_all.hpp"
 
 namespace {
 
@@ -24,21 +25,6 @@ constexpr int ANSWER_SLICE_MILLISECONDS = 30;
 enum class Answer : uint8_t { NONE, ONE_COLUMN, TWO_COLUMNS };
 
 bool equals(const char* codeset, const char* name) { return std::strcmp(codeset, name) == 0; }
-
-bool write_all(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t done = write(fd, bytes, length);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            return false;
-        }
-        bytes += done;
-        length -= static_cast<size_t>(done);
-    }
-    return true;
-}
 
 // The column of a cursor report ESC [ row ; column R in the bytes; 0 when none is whole.
 int32_t reported_column(const char* bytes, int32_t length) {
@@ -82,7 +68,7 @@ Answer ask(ConsoleFiles files) {
     char answer[64];
     int32_t length = 0;
     int32_t column = 0;
-    if (write_all(out_fd, PROBE, sizeof PROBE - 1)) {
+    if (write_all(out_fd, PROBE, sizeof PROBE - 1, -1, WhenBusy::FAIL) == 0) {
         for (int32_t slice = 0; slice < ANSWER_SLICES && column == 0 && length < 64; ++slice) {
             struct pollfd ready {
                 in_fd, POLLIN, 0
@@ -97,7 +83,7 @@ Answer ask(ConsoleFiles files) {
             }
         }
     }
-    (void)write_all(out_fd, ERASE, sizeof ERASE - 1);
+    (void)write_all(out_fd, ERASE, sizeof ERASE - 1, -1, WhenBusy::FAIL);
     (void)tcsetattr(in_fd, TCSANOW, &saved);
     return column == 2 ? Answer::ONE_COLUMN : column == 3 ? Answer::TWO_COLUMNS : Answer::NONE;
 }

@@ -13,6 +13,7 @@
 #include "io/testing.hpp"
 #include "io/typed_input.hpp"
 #include "io/windows/cell_console.hpp"
+#include "io/windows/write_all.hpp"
 
 namespace {
 
@@ -93,19 +94,7 @@ int write_console(const wchar_t* units, int32_t count) {
 }
 
 int write_bytes(HANDLE handle, const char* bytes, int64_t length) {
-    while (length > 0) {
-        const DWORD chunk = length > 0x40000000 ? 0x40000000 : static_cast<DWORD>(length);
-        DWORD done = 0;
-        if (WriteFile(handle, bytes, chunk, &done, nullptr) == 0) {
-            return static_cast<int>(GetLastError());
-        }
-        if (done == 0) {
-            return ERROR_DISK_FULL;
-        }
-        bytes += done;
-        length -= done;
-    }
-    return 0;
+    return static_cast<int>(write_all(handle, -1, bytes, length, 0x40000000));
 }
 
 // Where a chunk of UTF-8 may end: not inside a character's sequence.

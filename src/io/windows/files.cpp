@@ -8,6 +8,7 @@
 
 #include "io/system.hpp"
 #include "io/windows/store.hpp"
+#include "io/windows/write_all.hpp"
 
 namespace {
 
@@ -84,34 +85,14 @@ bool set_delete_on_close(HANDLE handle, bool on) {
     return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-OVERLAPPED at_offset(int64_t offset) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFU);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
-    return at;
-}
-
 bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
     return GetFileInformationByHandle(handle, &information) != 0;
 }
 
 // Every byte, at the offset or at the handle's own position when it is negative.
-int32_t write_all(HANDLE handle, int64_t offset, const char* bytes, int64_t length) {
-    while (length > 0) {
-        const DWORD chunk = length > 0x10000 ? 0x10000 : static_cast<DWORD>(length);
-        OVERLAPPED at = at_offset(offset);
-        DWORD done = 0;
-        if (WriteFile(handle, bytes, chunk, &done, offset < 0 ? nullptr : &at) == 0) {
-            return write_status(GetLastError());
-        }
-        if (done == 0) {
-            return STATUS_NO_SPACE;
-        }
-        bytes += done;
-        length -= done;
-        offset = offset < 0 ? offset : offset + done;
-    }
-    return 0;
+int32_t write_file(HANDLE handle, const char* bytes, int64_t length, int64_t offset) {
+    const DWORD error = write_all(handle, offset, bytes, length, 0x10000);
+    return error == 0 ? 0 : write_status(error);
 }
 
 bool replace_refused(DWORD error) {
@@ -299,11 +280,11 @@ int32_t system_read_at(StoreState& store, int64_t offset, char* bytes, int32_t c
 }
 
 int32_t system_append(StoreState& store, StoreHandle which, const char* bytes, int64_t length) {
-    return write_all(handle_of(windows_file(store), which), -1, bytes, length);
+    return write_file(handle_of(windows_file(store), which), bytes, length, -1);
 }
 
 int32_t system_write_over(StoreState& store, int64_t offset, const char* bytes, int64_t length) {
-    return write_all(windows_file(store).file, offset, bytes, length);
+    return write_file(windows_file(store).file, bytes, length, offset);
 }
 
 int32_t system_reserve(StoreState& store, int64_t size) {
