@@ -53,7 +53,7 @@ void run_turns(benchmark::State& state, const std::vector<Turn>& turns) {
     size_t k = 0;
     for (auto _ : state) {
         const Turn& t = turns[k];
-        ComputerMove move = choose_computer_move(t.board, N, t.computer_row, t.computer_points, t.player_points);
+        ComputerMove move = choose_computer_move(t.board, t.computer_row, Points{t.player_points, t.computer_points});
         benchmark::DoNotOptimize(move);
         k = k + 1 == turns.size() ? 0 : k + 1;
     }

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         std::cerr << "dukalo-hall: " << fault.what() << "\n";
         return 1;
     }
-    RateLimit limit(options.rate, options.burst);
+    RateLimit limit(RateRule{options.rate, options.burst});
     httplib::Server server;
     const int threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };

@@ -1,7 +1,7 @@
 #include "rate_limit.hpp"
 
-RateLimit::RateLimit(int32_t per_minute, int32_t burst, std::size_t addresses)
-    : per_minute_(per_minute), burst_(burst < 1 ? 1 : burst), addresses_(addresses) {}
+RateLimit::RateLimit(RateRule rule, std::size_t addresses)
+    : per_minute_(rule.per_minute), burst_(rule.burst < 1 ? 1 : rule.burst), addresses_(addresses) {}
 
 bool RateLimit::allow(const std::string& address) {
     if (per_minute_ <= 0) {

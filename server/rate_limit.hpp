@@ -9,10 +9,15 @@
 #include <string>
 #include <unordered_map>
 
+// The rule of every address's bucket; per_minute 0: no limit.
+struct RateRule {
+    int32_t per_minute;
+    int32_t burst;
+};
+
 class RateLimit {
 public:
-    // per_minute 0: no limit.
-    RateLimit(int32_t per_minute, int32_t burst, std::size_t addresses = 65536);
+    explicit RateLimit(RateRule rule, std::size_t addresses = 65536);
     // True when the address may make one more request now.
     bool allow(const std::string& address);
 

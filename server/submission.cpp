@@ -91,11 +91,11 @@ void judge_submission(const std::string& body, Submission& submission) {
                verdict.problem.reason_length);
         return;
     }
-    submission.player_points = verdict.player_points;
-    submission.computer_points = verdict.computer_points;
-    if (verdict.ending == GameEnding::LEFT || verdict.player_points <= verdict.computer_points) {
+    submission.player_points = verdict.points.player;
+    submission.computer_points = verdict.points.computer;
+    if (verdict.ending == GameEnding::LEFT || verdict.points.player <= verdict.points.computer) {
         const char* why = verdict.ending == GameEnding::LEFT                 ? "the player left the game"
-                          : verdict.player_points == verdict.computer_points ? "a tie, which the table does not take"
+                          : verdict.points.player == verdict.points.computer ? "a tie, which the table does not take"
                                                                              : "the computer won";
         int32_t why_length = 0;
         while (why[why_length] != '\0') {

@@ -45,18 +45,18 @@ RunOptions options;
 [[noreturn]] void refuse() { print_and_exit(stderr, {USAGE}, 2); }
 
 // A whole number from low to high, every byte a digit.
-bool whole_number(const char* text, int32_t low, int32_t high, int32_t& value) {
+bool whole_number(const char* text, int32_t low, int32_t high, int32_t& value_out) {
     if (text[0] == '\0' || std::strlen(text) > 4) {
         return false;
     }
-    value = 0;
+    value_out = 0;
     for (const char* c = text; *c != '\0'; ++c) {
         if (*c < '0' || *c > '9') {
             return false;
         }
-        value = value * 10 + (*c - '0');
+        value_out = value_out * 10 + (*c - '0');
     }
-    return value >= low && value <= high;
+    return value_out >= low && value_out <= high;
 }
 
 bool take_deal(const char* text) {

@@ -1,14 +1,12 @@
 #include "control/driver_check.hpp"
 
-#include <cstddef>
 #include <cstdint>
 
 #include "io/console.hpp"
 #include "io/record.hpp"
 #include "io/record_file.hpp"
-#include "io/refusal_advice.hpp"
 #include "io/terminal.hpp"
-#include "screens/lines.hpp"
+#include "screens/driver_refusal.hpp"
 
 namespace {
 
@@ -22,24 +20,6 @@ using ConfigLine = Field<CONFIG_LINE_LENGTH>;
 // Filled once per run; the whole file is read and closed before the search.
 ConfigLine config_lines[MAX_CONFIG_LINES];
 RecordFile config_file;
-
-constexpr Text MISSING_FILE[] = {"Nema datoteke CONFIG.SYS !!!", "(nije instaliran driver ANSI.SYS)"};
-constexpr Text MISSING_DRIVER[] = {
-    " ",
-    "NE MOGU STARTATI IGRU - NIJE INSTALIRAN DRIVER \"ANSI.SYS\"!!!!",
-    "U datoteku CONFIG.SYS dopisi :",
-    "DEVICE=C:\\DOS\\ANSI.SYS      ako je  ANSI.SYS na direktoriju DOS, ili",
-    "DEVICE=C:\\ANSI.SYS          ako je ANSI.SYS na ROOT-u",
-    "Zatim resetiraj kompjuter i ponovo pokreni igru !",
-};
-
-// A refusal is a normal end. The system's advice follows the PC's.
-template <std::size_t N>
-[[noreturn]] void refuse(const Text (&explanation)[N]) {
-    write_lines(explanation);
-    write_refusal_advice();
-    end_program(0);
-}
 
 // Only a mark at the very start of the line, in one of its two spellings, makes a comment.
 bool is_comment(const ConfigLine& line) {
@@ -66,7 +46,9 @@ void check_display_driver() {
     }
     int32_t status = 0;
     if (!open_existing(config_file, "c:\\config.sys", status)) {
-        refuse(MISSING_FILE);
+        // A refusal is a normal end.
+        show_missing_config();
+        end_program(0);
     }
     int32_t line_count = 0;
     while (line_count < MAX_CONFIG_LINES) {
@@ -81,5 +63,6 @@ void check_display_driver() {
             return;
         }
     }
-    refuse(MISSING_DRIVER);
+    show_missing_driver();
+    end_program(0);
 }

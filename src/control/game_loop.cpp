@@ -18,10 +18,12 @@
 #include "io/terminal.hpp"
 #include "scores/high_scores.hpp"
 #include "screens/board_screen.hpp"
+#include "screens/exit_screen.hpp"
 #include "screens/game_over.hpp"
-#include "screens/lines.hpp"
 #include "screens/move_entry.hpp"
-#include "screens/questions.hpp"
+#include "screens/name_prompt.hpp"
+#include "screens/replay_question.hpp"
+#include "screens/size_menu.hpp"
 #include "screens/small_window.hpp"
 #include "screens/title_screen.hpp"
 
@@ -34,8 +36,7 @@ Field<2> menu_answer;
 Board board;
 int32_t player_column = 1;
 int32_t computer_row = 1;
-int32_t player_points = 0;
-int32_t computer_points = 0;
+Points points{0, 0};
 int32_t deal_seed = 0;
 int32_t end_seconds = 0;
 int32_t shown_value = 0;
@@ -49,32 +50,11 @@ RecordedGame recorded;
 // A deal chosen by the options or a replay instead of the clock's, or -1.
 int32_t chosen_seed = -1;
 
-// The context of the key that asks for another game (d, and a catalogue's own).
-constexpr Text ANOTHER_GAME_KEY = "another game key";
+// The key that asks for another game (d, and a catalogue's own).
+constexpr Key ANOTHER_GAME_KEY{"another game key", "d"};
 
 constexpr Field<8> DEFAULT_NAME = padded<8>("TI");
 constexpr Field<8> BLANK_NAME = padded<8>("");
-
-// Screens of list records, one a line.
-constexpr Text EXIT_SCREEN[] = {
-    ESC "[=3h" ESC "[0m",
-    "Hvala na igri i dovidjenja !",
-    "Special thanks to " ESC "[5mLucija Horat" ESC "[0m !",
-};
-constexpr Text SIZE_MENU[] = {
-    ESC "[=1h" ESC "[36m",
-    "  Izaberi velicinu polja:",
-    " ",
-    " ",
-    " ",
-    "a) 6x6",
-    " ",
-    "  b) 7x7",
-    " ",
-    "    c) 8x8",
-    " ",
-    "      d) 9x9",
-};
 
 // The menu's answers and their sizes.
 struct Choice {
@@ -88,7 +68,7 @@ constexpr Choice CHOICES[] = {{"a", "A", 6}, {"b", "B", 7}, {"c", "C", 8}, {"d",
     if (reader) {
         tell_exit();
     } else {
-        write_lines(EXIT_SCREEN);
+        show_exit_screen();
     }
     end_program(0);
 }
@@ -105,7 +85,7 @@ bool choose_board_size_told() {
                 return true;
             }
         }
-        if (is_key(menu_answer, LEAVE_KEY, "i")) {
+        if (is_key(menu_answer, LEAVE_KEY)) {
             return false;
         }
         if (menu_answer.bytes[0] == REPEAT_KEY) {
@@ -118,9 +98,9 @@ bool choose_board_size_told() {
 
 // The size menu; false when the user leaves.
 bool choose_board_size() {
-    write_lines(SIZE_MENU);
+    show_size_menu();
     for (;;) {
-        write_record({" ", ESC "[20;3H >>>        " ESC "[20;8H", NO_ADVANCE});
+        show_size_prompt();
         read_field(2, menu_answer);
         for (const Choice& choice : CHOICES) {
             if (text_equal(menu_answer, choice.lower) || text_equal(menu_answer, choice.upper)) {
@@ -128,7 +108,7 @@ bool choose_board_size() {
                 return true;
             }
         }
-        if (is_key(menu_answer, LEAVE_KEY, "i")) {
+        if (is_key(menu_answer, LEAVE_KEY)) {
             return false;
         }
     }
@@ -144,9 +124,7 @@ void ask_player_name() {
             read_field(8, player_name);
         }
     } else {
-        write_list({ESC "[2J"});
-        write_record({" ", ESC "[32m", translated("Vase cijenjeno ime, molim: "),
-                      ESC "[20;15H>>>" ESC "[7m        " ESC "[20;18H", NO_ADVANCE});
+        show_name_prompt();
         read_field(8, player_name);
     }
     // The name goes into the table's rows and onto every later screen: no byte of it
@@ -158,10 +136,9 @@ void ask_player_name() {
 }
 
 void set_up_game() {
-    player_points = 0;
-    computer_points = 0;
+    points = Points{0, 0};
     if (!reader) {
-        write_list({ESC "[0m" ESC "[=1h" ESC "[43m"});
+        start_game_screen();
     }
     // Only the seconds seed the deal: games begun at the same second get the same Board.
     deal_seed = chosen_seed >= 0 ? chosen_seed : time_of_day().seconds;
@@ -173,22 +150,22 @@ void set_up_game() {
 
 void show_player_turn() {
     if (reader) {
-        tell_player_turn(board, player_column, player_points, computer_points, board_size);
+        tell_player_turn(board, player_column, points);
     } else {
-        draw_player_view(board, player_column, player_points, computer_points, board_size, player_name);
+        draw_player_view(board, player_column, points, player_name);
     }
 }
 
 // The reader's move: its keys say the turn or the board and ask again.
-void take_move_told(int32_t& entry) {
+int32_t take_move_told() {
     for (;;) {
-        ask_move(entry);
+        const int32_t entry = ask_move();
         if (entry == REPEAT_ENTRY) {
             show_player_turn();
         } else if (entry == BOARD_ENTRY) {
-            tell_board(board, player_column, board_size);
+            tell_board(board, player_column);
         } else {
-            return;
+            return entry;
         }
     }
 }
@@ -197,25 +174,20 @@ void take_move_told(int32_t& entry) {
 bool play_game() {
     for (;;) {
         show_player_turn();
-        if (line_exhausted(board, board_size, Column{player_column})) {
+        if (line_exhausted(board, Column{player_column})) {
             return true;
         }
         int32_t row = 0;
         for (;;) {
-            int32_t entry = 0;
-            if (reader) {
-                take_move_told(entry);
-            } else {
-                enter_move(entry);
-            }
+            const int32_t entry = reader ? take_move_told() : enter_move();
             if (entry == QUIT_ENTRY) {
                 return false;
             }
             if (!reader) {
-                write_record({" ", ESC "[22;3H     ", NO_ADVANCE});
+                wipe_move_entry();
             }
             // A value the column does not hold asks again; the board is not redrawn.
-            row = find_in_column(board, board_size, player_column, entry);
+            row = find_in_column(board, Column{player_column}, entry);
             if (row != 0) {
                 break;
             }
@@ -223,22 +195,22 @@ bool play_game() {
                 tell_refused(entry);
             }
         }
-        take_cell(board, row, player_column, player_points);
+        points.player += take_cell(board, row, player_column);
         computer_row = row;
         if (!reader) {
-            draw_computer_view(board, computer_row, player_points, computer_points, board_size, player_name);
+            draw_computer_view(board, computer_row, points, player_name);
         }
-        if (line_exhausted(board, board_size, Row{computer_row})) {
+        if (line_exhausted(board, Row{computer_row})) {
             if (reader) {
                 tell_empty_row(computer_row);
             }
             return true;
         }
-        const ComputerMove move = choose_computer_move(board, board_size, computer_row, computer_points, player_points);
+        const ComputerMove move = choose_computer_move(board, computer_row, points);
         shown_value = move.value;
-        take_cell(board, computer_row, move.column, computer_points);
+        points.computer += take_cell(board, computer_row, move.column);
         if (reader) {
-            tell_pick(computer_row, shown_value, move.column);
+            tell_pick(Row{computer_row}, shown_value, Column{move.column});
             if (move.finisher) {
                 return true;
             }
@@ -246,10 +218,9 @@ bool play_game() {
             continue;
         }
         if (move.finisher) {
-            announce_pick(shown_value);
-            write_list({number(computer_row), number(move.column)});
+            announce_finisher(shown_value, Row{computer_row}, Column{move.column});
             // The final board shows the finisher's column; player_column stays as it was.
-            draw_player_view(board, move.column, player_points, computer_points, board_size, player_name);
+            draw_player_view(board, move.column, points, player_name);
             return true;
         }
         player_column = move.column;
@@ -302,31 +273,31 @@ bool finish_game() {
     end_seconds = time_of_day().seconds;
     recorded.end_seconds = end_seconds;
     if (reader) {
-        remark = choose_remark(end_seconds, computer_points, player_points);
-        tell_game_over(computer_points, player_points, remark);
+        remark = choose_remark(end_seconds, points);
+        tell_game_over(points, remark);
         for (;;) {
             ask_replay();
             read_field(1, menu_answer);
             if (menu_answer.bytes[0] == REPEAT_KEY) {
-                tell_game_over(computer_points, player_points, remark);
+                tell_game_over(points, remark);
             } else if (menu_answer.bytes[0] == BOARD_KEY || menu_answer.bytes[0] == BOARD_KEY - 'a' + 'A') {
-                tell_board(board, player_column, board_size);
+                tell_board(board, player_column);
             } else {
                 break;
             }
         }
-        update_high_scores_told(player_points, board_size, player_name, computer_points);
+        update_high_scores_told(points, board_size, player_name);
     } else {
-        show_game_over(player_name, end_seconds, computer_points, player_points);
-        write_record({" ", ESC "[24;20H", translated("Jos jednom (d/n) ?"), NO_ADVANCE});
+        show_game_over(player_name, end_seconds, points);
+        show_replay_question();
         read_field(1, menu_answer);
-        update_high_scores(player_points, board_size, player_name, computer_points);
+        update_high_scores(points, board_size, player_name);
     }
     // After the table: a record that fails never costs the table its win.
     if (keep) {
         append_recorded_game(record_path, recorded);
     }
-    return is_key(menu_answer, ANOTHER_GAME_KEY, "d");
+    return is_key(menu_answer, ANOTHER_GAME_KEY);
 }
 
 // A game left with i at the move prompt is recorded as left.
@@ -356,7 +327,7 @@ void record_left_game() {
         set_up_game();
         if (play_game()) {
             end_seconds = recorded.end_seconds;
-            show_game_over(player_name, end_seconds, computer_points, player_points);
+            show_game_over(player_name, end_seconds, points);
         }
         replay_wait(REPLAY_GAP_MILLISECONDS);
     }
@@ -388,7 +359,7 @@ void run_program(bool reader_lines) {
             tell_title_screen(!rules_told);
             rules_told = true;
         } else {
-            write_list({ESC "[=3h" ESC "[0m"});
+            start_title_screen();
             show_title_screen();
         }
         // With a chosen deal the menu asks as always; the deal's size stands for any letter.

@@ -65,10 +65,10 @@ bool open_source(const char* path) {
 }
 
 // The next game checked, its verdict line in out; END, or REFUSED with the refusal.
-ReadOutcome next_checked(char* out, int32_t capacity, int32_t& out_length, Refusal& refusal) {
+ReadOutcome next_checked(char* out, int32_t capacity, int32_t& out_length_out, Refusal& refusal) {
     for (;;) {
-        const ReadOutcome outcome =
-            check_next_game(source.check, source.window, source.have, source.final, out, capacity, out_length, refusal);
+        const ReadOutcome outcome = check_next_game(source.check, source.window, source.have, source.final, out,
+                                                    capacity, out_length_out, refusal);
         const auto used = static_cast<int32_t>(source.check.reader.offset - source.window_start);
         std::memmove(source.window, source.window + used, static_cast<size_t>(source.have - used));
         source.have -= used;

@@ -30,20 +30,20 @@ bool holds_number(const Board& board, int32_t i, int32_t j) { return cell(board,
 
 // The first row from `from` on where the player could reply in column j once the computer
 // has taken (r, j), or 0: every walk over the player's replies goes through here.
-int32_t next_reply_row(const Board& board, int32_t n, int32_t r, int32_t j, int32_t from) {
-    for (int32_t i = from; i <= n; ++i) {
-        if (i != r && holds_number(board, i, j)) {
+int32_t next_reply_row(const Board& board, Row r, Column j, int32_t from) {
+    for (int32_t i = from; i <= board.size; ++i) {
+        if (i != r.i && holds_number(board, i, j.j)) {
             return i;
         }
     }
     return 0;
 }
 
-Reply greedy_reply(const Board& board, int32_t n, int32_t r, int32_t j) {
+Reply greedy_reply(const Board& board, Row r, Column j) {
     Reply reply{0, 0};
-    for (int32_t i = next_reply_row(board, n, r, j, 1); i != 0; i = next_reply_row(board, n, r, j, i + 1)) {
-        if (reply.row == 0 || cell(board, i, j) > reply.value) {
-            reply = Reply{i, cell(board, i, j)};
+    for (int32_t i = next_reply_row(board, r, j, 1); i != 0; i = next_reply_row(board, r, j, i + 1)) {
+        if (reply.row == 0 || cell(board, i, j.j) > reply.value) {
+            reply = Reply{i, cell(board, i, j.j)};
         }
     }
     return reply;
@@ -56,11 +56,13 @@ void append(Candidates& list, const Candidate& candidate) {
 
 // No number puts the computer ahead: the default, a forcing move, then a look-ahead over the
 // player's greedy reply and the computer's greedy answer.
-Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, int32_t n, int32_t r,
-                               int32_t computer_points, int32_t player_points, ComputerStage& stage) {
+Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, Row r, Points points,
+                               ComputerStage& stage_out) {
+    const int32_t computer_points = points.computer;
+    const int32_t player_points = points.player;
     Reply replies[BOARD_MAX];
     for (int32_t k = 0; k < catch_up.count; ++k) {
-        replies[k] = greedy_reply(board, n, r, catch_up.items[k].column);
+        replies[k] = greedy_reply(board, r, Column{catch_up.items[k].column});
     }
 
     // Stage 1, the default: the largest sum among the candidates that leave the
@@ -86,7 +88,7 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
     }
     if (!have_default) {
         // No candidate has a reply, so no forcing move and no record exists either.
-        stage = ComputerStage::LAST_NUMBERS;
+        stage_out = ComputerStage::LAST_NUMBERS;
         return fallback;
     }
 
@@ -95,7 +97,7 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
     for (int32_t k = 0; k < catch_up.count; ++k) {
         const Candidate& c = catch_up.items[k];
         if (replies[k].row != 0 && player_points + replies[k].value < computer_points + c.value) {
-            stage = ComputerStage::FORCING;
+            stage_out = ComputerStage::FORCING;
             return c;
         }
     }
@@ -105,7 +107,7 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
     // later candidate; the default stands when no candidate gets a lead.
     int32_t smallest_player_lead = HIGHEST_LEAD;
     Candidate choice = default_choice;
-    stage = ComputerStage::DEFAULT;
+    stage_out = ComputerStage::DEFAULT;
     for (int32_t k = 0; k < catch_up.count; ++k) {
         const Candidate& c = catch_up.items[k];
         const Reply& reply = replies[k];
@@ -117,7 +119,7 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
         // The reply empties column c.column in the reply's row; nothing else counts as taken.
         int32_t player_lead = HIGHEST_LEAD;
         bool answered = false;
-        for (int32_t j = 1; j <= n; ++j) {
+        for (int32_t j = 1; j <= board.size; ++j) {
             if (j == c.column || !holds_number(board, reply.row, j)) {
                 continue;
             }
@@ -130,7 +132,7 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
         if (answered && player_lead <= smallest_player_lead) {
             smallest_player_lead = player_lead;
             choice = c;
-            stage = ComputerStage::LOOK_AHEAD;
+            stage_out = ComputerStage::LOOK_AHEAD;
         }
     }
     return choice;
@@ -138,37 +140,34 @@ Candidate choose_catch_up_move(const Candidates& catch_up, const Board& board, i
 
 }  // namespace
 
-ComputerMove choose_computer_move(const Board& board, const int32_t& n, const int32_t& r,
-                                  const int32_t& computer_points, const int32_t& player_points) {
+ComputerMove choose_computer_move(const Board& board, int32_t r, Points points) {
     ComputerStage stage = ComputerStage::LEAD;
-    return choose_computer_move(board, n, r, computer_points, player_points, stage);
+    return choose_computer_move(board, r, points, stage);
 }
 
-ComputerMove choose_computer_move(const Board& board, const int32_t& n, const int32_t& r,
-                                  const int32_t& computer_points, const int32_t& player_points, ComputerStage& stage) {
+ComputerMove choose_computer_move(const Board& board, int32_t r, Points points, ComputerStage& stage_out) {
     // One pass over the row. A number that puts the computer ahead and leaves the player
     // nothing ends the game won: the first such column is taken at once. Otherwise the
     // largest number that puts the computer ahead, the first column on equal values.
     bool have_lead = false;
     Candidate lead{0, 0};
     Candidates catch_up{};
-    for (int32_t j = 1; j <= n; ++j) {
+    for (int32_t j = 1; j <= board.size; ++j) {
         if (!holds_number(board, r, j)) {
             continue;
         }
         const Candidate c{cell(board, r, j), j};
-        if (computer_points + c.value <= player_points) {
+        if (points.computer + c.value <= points.player) {
             append(catch_up, c);
-        } else if (next_reply_row(board, n, r, j, 1) == 0) {
-            stage = ComputerStage::FINISHER;
+        } else if (next_reply_row(board, Row{r}, Column{j}, 1) == 0) {
+            stage_out = ComputerStage::FINISHER;
             return ComputerMove{j, c.value, true};
         } else if (!have_lead || c.value > lead.value) {
             lead = c;
             have_lead = true;
         }
     }
-    stage = ComputerStage::LEAD;
-    const Candidate chosen =
-        have_lead ? lead : choose_catch_up_move(catch_up, board, n, r, computer_points, player_points, stage);
+    stage_out = ComputerStage::LEAD;
+    const Candidate chosen = have_lead ? lead : choose_catch_up_move(catch_up, board, Row{r}, points, stage_out);
     return ComputerMove{chosen.column, chosen.value, false};
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/board.hpp"
+#include "game/points.hpp"
 
 struct ComputerMove {
     int32_t column;
@@ -22,8 +23,6 @@ enum class ComputerStage : uint8_t {
 
 // The computer's pick from row r, which must hold at least one number.
 // Deterministic; reads the Board only.
-ComputerMove choose_computer_move(const Board& board, const int32_t& n, const int32_t& r,
-                                  const int32_t& computer_points, const int32_t& player_points);
+ComputerMove choose_computer_move(const Board& board, int32_t r, Points points);
 // The same pick, and the step that decided it.
-ComputerMove choose_computer_move(const Board& board, const int32_t& n, const int32_t& r,
-                                  const int32_t& computer_points, const int32_t& player_points, ComputerStage& stage);
+ComputerMove choose_computer_move(const Board& board, int32_t r, Points points, ComputerStage& stage_out);

@@ -51,46 +51,46 @@ int32_t entry_of(const TypedLine& line) {
 }
 
 // Plays the lines in the order of the game loop; false when they end before the game does.
-bool play_lines(const RecordedGame& game, GameVerdict& verdict, int32_t& next_line) {
+// next_line_out: the first line that the game did not read.
+bool play_lines(const RecordedGame& game, GameVerdict& verdict, int32_t& next_line_out) {
+    next_line_out = 0;
     Board board{};
     for (int32_t& c : board.cells) {
         c = EMPTY_CELL;
     }
     int32_t seed = game.seed;
-    const int32_t n = game.size;
-    deal_board(board, n, seed);
+    deal_board(board, game.size, seed);
     int32_t player_column = 1;
     for (;;) {
-        if (line_exhausted(board, n, Column{player_column})) {
+        if (line_exhausted(board, Column{player_column})) {
             verdict.ending = GameEnding::PLAYER_OUT;
             return true;
         }
         int32_t row = 0;
         while (row == 0) {
-            if (next_line == game.line_count) {
+            if (next_line_out == game.line_count) {
                 illegal(verdict, game.last_line, "the game is not over: the player is to pick");
                 return false;
             }
-            const int32_t entry = entry_of(game.lines[next_line]);
-            ++next_line;
+            const int32_t entry = entry_of(game.lines[next_line_out]);
+            ++next_line_out;
             if (entry == QUIT_ENTRY) {
                 verdict.ending = GameEnding::LEFT;
                 return true;
             }
             if (entry != REFUSED_ENTRY) {
-                row = find_in_column(board, n, player_column, entry);
+                row = find_in_column(board, Column{player_column}, entry);
             }
         }
-        take_cell(board, row, player_column, verdict.player_points);
+        verdict.points.player += take_cell(board, row, player_column);
         ++verdict.player_picks;
         const int32_t computer_row = row;
-        if (line_exhausted(board, n, Row{computer_row})) {
+        if (line_exhausted(board, Row{computer_row})) {
             verdict.ending = GameEnding::COMPUTER_OUT;
             return true;
         }
-        const ComputerMove move =
-            choose_computer_move(board, n, computer_row, verdict.computer_points, verdict.player_points);
-        take_cell(board, computer_row, move.column, verdict.computer_points);
+        const ComputerMove move = choose_computer_move(board, computer_row, verdict.points);
+        verdict.points.computer += take_cell(board, computer_row, move.column);
         ++verdict.computer_picks;
         if (move.finisher) {
             verdict.ending = GameEnding::FINISHER;
@@ -173,13 +173,13 @@ int32_t verdict_line(const RecordingCheck& check, int32_t rank, char* bytes, int
         put_quoted(out, verdict.problem.reason, verdict.problem.reason_length);
     } else {
         put(out, " player=");
-        put_number(out, verdict.player_points);
+        put_number(out, verdict.points.player);
         put(out, " computer=");
-        put_number(out, verdict.computer_points);
+        put_number(out, verdict.points.computer);
         put(out, " winner=");
         put(out, verdict.ending == GameEnding::LEFT                ? "none"
-                 : verdict.player_points > verdict.computer_points ? "player"
-                 : verdict.player_points < verdict.computer_points ? "computer"
+                 : verdict.points.player > verdict.points.computer ? "player"
+                 : verdict.points.player < verdict.points.computer ? "computer"
                                                                    : "tie");
         put(out, " picks=");
         put_number(out, verdict.player_picks);
@@ -237,9 +237,9 @@ void start_table(TableScores& table) {
     }
 }
 
-int32_t enter_table(TableScores& table, const int32_t& size, const int32_t& player_points,
-                    const int32_t& computer_points) {
-    if (size < SMALLEST_SIZE || size > LARGEST_SIZE || player_points <= computer_points) {
+int32_t enter_table(TableScores& table, int32_t size, Points points) {
+    const int32_t player_points = points.player;
+    if (size < SMALLEST_SIZE || size > LARGEST_SIZE || player_points <= points.computer) {
         return 0;
     }
     int32_t(&scores)[TABLE_RANKS] = table.scores[size - SMALLEST_SIZE];
@@ -263,8 +263,8 @@ void start_recording_check(RecordingCheck& check) {
 }
 
 ReadOutcome check_next_game(RecordingCheck& check, const char* bytes, int32_t length, bool final, char* out,
-                            int32_t capacity, int32_t& out_length, Refusal& refusal) {
-    out_length = 0;
+                            int32_t capacity, int32_t& out_length_out, Refusal& refusal) {
+    out_length_out = 0;
     const ReadOutcome outcome = read_recorded_game(check.reader, bytes, length, final, check.game, refusal);
     if (outcome != ReadOutcome::GAME) {
         return outcome;
@@ -275,8 +275,8 @@ ReadOutcome check_next_game(RecordingCheck& check, const char* bytes, int32_t le
     if (!check.verdict.legal) {
         ++check.illegal_games;
     } else if (check.verdict.ending != GameEnding::LEFT) {
-        rank = enter_table(check.table, check.game.size, check.verdict.player_points, check.verdict.computer_points);
+        rank = enter_table(check.table, check.game.size, check.verdict.points);
     }
-    out_length = verdict_line(check, rank, out, capacity);
+    out_length_out = verdict_line(check, rank, out, capacity);
     return outcome;
 }

@@ -4,6 +4,7 @@
 // gives it the bytes of a file (or of a request) as they come.
 #include <cstdint>
 
+#include "game/points.hpp"
 #include "game/recorded_game.hpp"
 
 enum class GameEnding : uint8_t {
@@ -18,8 +19,7 @@ struct GameVerdict {
     // Which line, and why, when the game is not legal.
     Refusal problem;
     GameEnding ending;
-    int32_t player_points;
-    int32_t computer_points;
+    Points points;
     int32_t player_picks;
     int32_t computer_picks;
 };
@@ -34,8 +34,7 @@ struct TableScores {
 };
 void start_table(TableScores& table);
 // A won game enters as the table does (after equal scores): its rank, or 0.
-int32_t enter_table(TableScores& table, const int32_t& size, const int32_t& player_points,
-                    const int32_t& computer_points);
+int32_t enter_table(TableScores& table, int32_t size, Points points);
 
 // The check of a whole file, game after game, with the table its wins make.
 struct RecordingCheck {
@@ -49,10 +48,10 @@ struct RecordingCheck {
 void start_recording_check(RecordingCheck& check);
 
 // The next game of the bytes (the file from check.reader.offset on; final at its end):
-// GAME with its verdict line (LF ended) in out, END, MORE (give more bytes), or REFUSED
-// (the file is not of recorded games; refusal says where).
+// GAME with its verdict line (LF ended) in out and its length in out_length_out, END,
+// MORE (give more bytes), or REFUSED (the file is not of recorded games; refusal says where).
 ReadOutcome check_next_game(RecordingCheck& check, const char* bytes, int32_t length, bool final, char* out,
-                            int32_t capacity, int32_t& out_length, Refusal& refusal);
+                            int32_t capacity, int32_t& out_length_out, Refusal& refusal);
 
 // Room enough for one verdict line.
 inline constexpr int32_t VERDICT_LINE_CAPACITY = 256;

@@ -71,7 +71,8 @@ bool all_printable(const char* bytes, const Line& line) {
 }
 
 // The value after "KEYWORD " on the line, or false when the line has another keyword.
-bool keyword_value(const char* bytes, const Line& line, const char* keyword, const char*& value, int32_t& length) {
+bool keyword_value(const char* bytes, const Line& line, const char* keyword, const char*& value_out,
+                   int32_t& length_out) {
     const int32_t keyword_length = text_length(keyword);
     const char* text = bytes + line.start;
     for (int32_t k = 0; k < keyword_length; ++k) {
@@ -80,29 +81,29 @@ bool keyword_value(const char* bytes, const Line& line, const char* keyword, con
         }
     }
     if (line.length == keyword_length) {
-        value = text + keyword_length;
-        length = 0;
+        value_out = text + keyword_length;
+        length_out = 0;
         return true;
     }
     if (text[keyword_length] != ' ') {
         return false;
     }
-    value = text + keyword_length + 1;
-    length = line.length - keyword_length - 1;
+    value_out = text + keyword_length + 1;
+    length_out = line.length - keyword_length - 1;
     return true;
 }
 
 // A whole number of one to three digits.
-bool small_number(const char* text, int32_t length, int32_t& value) {
+bool small_number(const char* text, int32_t length, int32_t& value_out) {
     if (length < 1 || length > 3) {
         return false;
     }
-    value = 0;
+    value_out = 0;
     for (int32_t k = 0; k < length; ++k) {
         if (text[k] < '0' || text[k] > '9') {
             return false;
         }
-        value = value * 10 + (text[k] - '0');
+        value_out = value_out * 10 + (text[k] - '0');
     }
     return true;
 }
@@ -120,17 +121,18 @@ int32_t hex_digit(const char c) {
     return -1;
 }
 
-// A quoted text into out; the reason on failure.
-bool unquote(const char* text, int32_t length, char* out, int32_t capacity, int32_t& out_length, const char*& reason) {
-    reason = "a text is not quoted";
+// A quoted text into out and its length; the reason on failure.
+bool unquote(const char* text, int32_t length, char* out, int32_t capacity, int32_t& out_length_out,
+             const char*& reason_out) {
+    reason_out = "a text is not quoted";
     if (length < 2 || text[0] != '"' || text[length - 1] != '"') {
         return false;
     }
-    out_length = 0;
+    out_length_out = 0;
     for (int32_t k = 1; k < length - 1;) {
         char byte = text[k];
         if (byte == '"') {
-            reason = "a quote inside a text is not escaped";
+            reason_out = "a quote inside a text is not escaped";
             return false;
         }
         if (byte == '\\') {
@@ -143,17 +145,17 @@ bool unquote(const char* text, int32_t length, char* out, int32_t capacity, int3
                 byte = static_cast<char>(hex_digit(text[k + 2]) * 16 + hex_digit(text[k + 3]));
                 k += 4;
             } else {
-                reason = "a backslash not followed by \\, \" or xHH";
+                reason_out = "a backslash not followed by \\, \" or xHH";
                 return false;
             }
         } else {
             ++k;
         }
-        if (out_length == capacity) {
-            reason = "a text longer than its limit";
+        if (out_length_out == capacity) {
+            reason_out = "a text longer than its limit";
             return false;
         }
-        out[out_length++] = byte;
+        out[out_length_out++] = byte;
     }
     return true;
 }
@@ -167,25 +169,25 @@ bool version_byte(const char c) {
 enum class Expect : uint8_t { SIZE, SEED, NAME, LINE_OR_END };
 
 // One line of a game; false with the refusal filled.
-bool take_game_line(const char* bytes, const Line& line, int32_t number, Expect& expect, RecordedGame& game, bool& done,
-                    Refusal& refusal) {
+bool take_game_line(const char* bytes, const Line& line, int32_t number, Expect& expect_in_out, RecordedGame& game,
+                    bool& done_out, Refusal& refusal) {
     const char* value = nullptr;
     int32_t length = 0;
     const char* reason = nullptr;
-    switch (expect) {
+    switch (expect_in_out) {
     case Expect::SIZE:
         if (!keyword_value(bytes, line, "size", value, length) || !small_number(value, length, game.size)) {
             refuse(refusal, number, "expected \"size N\"");
             return false;
         }
-        expect = Expect::SEED;
+        expect_in_out = Expect::SEED;
         return true;
     case Expect::SEED:
         if (!keyword_value(bytes, line, "seed", value, length) || !small_number(value, length, game.seed)) {
             refuse(refusal, number, "expected \"seed S\"");
             return false;
         }
-        expect = Expect::NAME;
+        expect_in_out = Expect::NAME;
         return true;
     case Expect::NAME: {
         int32_t name_length = 0;
@@ -200,7 +202,7 @@ bool take_game_line(const char* bytes, const Line& line, int32_t number, Expect&
         for (int32_t k = name_length; k < RECORDED_NAME_BYTES; ++k) {
             game.name[k] = ' ';
         }
-        expect = Expect::LINE_OR_END;
+        expect_in_out = Expect::LINE_OR_END;
         return true;
     }
     case Expect::LINE_OR_END:
@@ -220,11 +222,11 @@ bool take_game_line(const char* bytes, const Line& line, int32_t number, Expect&
         }
         if (keyword_value(bytes, line, "left", value, length) && length == 0) {
             game.left = true;
-            done = true;
+            done_out = true;
             return true;
         }
         if (keyword_value(bytes, line, "end", value, length) && small_number(value, length, game.end_seconds)) {
-            done = true;
+            done_out = true;
             return true;
         }
         refuse(refusal, number, "expected \"line\", \"end S\" or \"left\"");
@@ -233,7 +235,7 @@ bool take_game_line(const char* bytes, const Line& line, int32_t number, Expect&
     return false;
 }
 
-void start_game(RecordedGame& game, const char* version, int32_t length, int32_t number) {
+void start_game(RecordedGame& game, int32_t number, const char* version, int32_t length) {
     for (int32_t k = 0; k < length; ++k) {
         game.version[k] = version[k];
     }
@@ -315,7 +317,7 @@ ReadOutcome read_recorded_game(RecordingReader& reader, const char* bytes, int32
         refuse(refusal, number, "a program version of 1 to 32 letters, digits and .-+_~");
         return ReadOutcome::REFUSED;
     }
-    start_game(game, value, value_length, number);
+    start_game(game, number, value, value_length);
     Expect expect = Expect::SIZE;
     bool done = false;
     at = line.next;

@@ -17,7 +17,7 @@ TimeOfDay time_of_day() { return system_time_of_day(); }
 
 void sleep_milliseconds(int32_t milliseconds) { system_sleep_milliseconds(milliseconds); }
 
-void wait_seconds(const int32_t& count) {
+void wait_seconds(int32_t count) {
     // A replay keeps its own pace, and the clock's seconds mean nothing to it.
     if (replay_paced()) {
         replay_wait(count * REPLAY_SECOND_MILLISECONDS);

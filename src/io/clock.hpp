@@ -15,4 +15,4 @@ void sleep_milliseconds(int32_t milliseconds);
 
 // Returns after the seconds field of the time of day has changed count times
 // (at once for a count below 1). What is on the screen is shown first.
-void wait_seconds(const int32_t& count);
+void wait_seconds(int32_t count);

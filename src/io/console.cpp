@@ -38,7 +38,7 @@ void console_start(ConsoleOutput written) {
 bool console_interprets_escapes() { return interprets_escapes || term_names_terminal(); }
 
 void console_attach(int in_fd, int out_fd, ConsoleMode mode) {
-    system_console_attach(in_fd, out_fd);
+    system_console_attach(ConsoleFiles{in_fd, out_fd});
     // The tests' 8-bit terminal: the C locale's ASCII.
     output_start(mode, EightBitSet::ASCII);
     input_start();

@@ -6,6 +6,7 @@
 
 #include "io/ansi_filter.hpp"
 #include "io/record.hpp"
+#include "io/window_size.hpp"
 
 // What the program writes: the PC's screens, or the reader's plain lines, for which the
 // console sets no scroll region and never repaints (the lines stand as they were said).
@@ -23,10 +24,6 @@ void console_put(Text text);
 // Everything collected so far reaches the console in one write.
 void console_flush();
 
-struct WindowSize {
-    int32_t rows;
-    int32_t columns;
-};
 // A window smaller than the PC screen (80 x 25) that did not grow when asked (a
 // terminal that takes the window-size request): its size, for the notice that says
 // so; else 0 x 0, a window of unknown size too.
@@ -65,4 +62,11 @@ void error_bytes(const char* bytes, int32_t length);
 // Leaves the console usable and ends the program.
 [[noreturn]] void console_exit(int status);
 // The error report: a line break, "run-time error Fnnnn: STATEMENT(name)", "- message"; status 1.
-[[noreturn]] void console_error_report(Text code, Text statement, Text name, Text message);
+// Its four texts are named where it is made (ErrorReport{.code = ..., ...}).
+struct ErrorReport {
+    Text code;
+    Text statement;
+    Text name;
+    Text message;
+};
+[[noreturn]] void console_error_report(const ErrorReport& report);

@@ -23,7 +23,8 @@ void leave_console() {
 void console_write_failed() {
     // The report goes to the error output; the way out writes no more to the console.
     if (!reporting) {
-        console_error_report("F6421", "WRITE", "CON", "writing to the console failed");
+        console_error_report(ErrorReport{
+            .code = "F6421", .statement = "WRITE", .name = "CON", .message = "writing to the console failed"});
     }
 }
 
@@ -36,21 +37,21 @@ void console_exit(int status) {
     system_exit(status);
 }
 
-void console_error_report(Text code, Text statement, Text name, Text message) {
+void console_error_report(const ErrorReport& report) {
     reporting = true;
     leave_console();
-    static char report[512];
-    AppendBuffer out{report, sizeof report};
+    static char bytes[512];
+    AppendBuffer out{bytes, sizeof bytes};
     const auto add = [&out](Text text) { append_bytes(out, text.bytes, text.length); };
     add("\nrun-time error ");
-    add(code);
+    add(report.code);
     add(": ");
-    add(statement);
+    add(report.statement);
     add("(");
-    add(name);
+    add(report.name);
     add(")\n- ");
-    add(message);
+    add(report.message);
     add("\n");
-    system_error_write(report, out.length);
+    system_error_write(bytes, out.length);
     system_exit(1);
 }

@@ -258,9 +258,9 @@ Text input_take_echoed() {
 }
 
 WindowSize console_small_window() {
-    int32_t rows = 0;
-    int32_t columns = 0;
-    system_console_size(rows, columns);
+    const WindowSize window = system_console_size();
+    const int32_t rows = window.rows;
+    const int32_t columns = window.columns;
     if (rows == 0 || columns == 0 || (rows >= PC_ROWS && columns >= PC_COLUMNS)) {
         return WindowSize{0, 0};
     }
@@ -293,10 +293,8 @@ void console_wait_for_window() {
         }
         echo_while_waiting();
         if (system_console_screen_lost()) {
-            int32_t rows = 0;
-            int32_t columns = 0;
-            system_console_size(rows, columns);
-            if (rows >= PC_ROWS && columns >= PC_COLUMNS) {
+            const WindowSize window = system_console_size();
+            if (window.rows >= PC_ROWS && window.columns >= PC_COLUMNS) {
                 end_read();
                 return;
             }

@@ -80,7 +80,13 @@ Text reason_of(int32_t error) { return text_of(system_error_text(error)); }
 // The report of a directory that cannot keep the table, and the end of the program.
 char report_bytes[3 * PATH_LIMIT + 1024];
 
-[[noreturn]] void refuse(Placed placed, Text failed, Text reason) {
+// The path whose making or opening failed, and the system's reason.
+struct Failure {
+    Text path;
+    Text reason;
+};
+
+[[noreturn]] void refuse(Placed placed, Failure failure) {
     AppendBuffer out{report_bytes, sizeof report_bytes};
     const auto add = [&out](Text text) { append_bytes(out, text.bytes, text.length); };
     add("\ndukalo: no directory for the high-score table");
@@ -90,9 +96,9 @@ char report_bytes[3 * PATH_LIMIT + 1024];
         add(": ");
         add(Text(path, path_length));
         add("\n- ");
-        add(failed);
+        add(failure.path);
         add(": ");
-        add(reason);
+        add(failure.reason);
         add("\n");
     }
     add("Set XDG_DATA_HOME to a directory you may write (the table goes into its dukalo folder)");
@@ -113,15 +119,15 @@ Text data_directory() {
 void check_data_directory(Text name) {
     const Placed placed = place_directory();
     if (placed == Placed::NOWHERE) {
-        refuse(placed, "", "");
+        refuse(placed, Failure{"", ""});
     }
     if (path_length >= PATH_LIMIT) {
-        refuse(placed, Text(path, path_length), "the path is too long");
+        refuse(placed, Failure{Text(path, path_length), "the path is too long"});
     }
     int32_t failed_length = 0;
     int32_t error = make_private_directory(path, path_length, failed_length);
     if (error != 0) {
-        refuse(placed, Text(path, failed_length), reason_of(error));
+        refuse(placed, Failure{Text(path, failed_length), reason_of(error)});
     }
     static char file[PATH_LIMIT + 1];
     const int32_t directory_length = path_length;
@@ -137,12 +143,12 @@ void check_data_directory(Text name) {
         return;
     }
     if (!system_error_is_missing(error)) {
-        refuse(placed, Text(file, file_length), reason_of(error));
+        refuse(placed, Failure{Text(file, file_length), reason_of(error)});
     }
     // No table yet: the directory must take the new one.
     error = system_directory_takes_files(path);
     if (error != 0) {
-        refuse(placed, Text(path, directory_length), reason_of(error));
+        refuse(placed, Failure{Text(path, directory_length), reason_of(error)});
     }
 }
 

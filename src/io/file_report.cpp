@@ -50,5 +50,8 @@ void report_file_error(int32_t status, FileStatement statement, Text name) {
         code[k] = static_cast<char>('0' + rest % 10);
         rest /= 10;
     }
-    console_error_report(Text(code, 5), statement_text(statement), name, status_message(status));
+    console_error_report(ErrorReport{.code = Text(code, 5),
+                                     .statement = statement_text(statement),
+                                     .name = name,
+                                     .message = status_message(status)});
 }

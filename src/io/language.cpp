@@ -173,10 +173,10 @@ void translate_field(Text croatian, FieldRef shown) {
     }
 }
 
-bool is_key(Text answer, Text context, Text croatian_key) {
-    if (equal_ignoring_case(answer, croatian_key)) {
+bool is_key(Text answer, Key key) {
+    if (equal_ignoring_case(answer, key.croatian)) {
         return true;
     }
-    const Text key = translated(context, croatian_key);
-    return language_catalogue() != nullptr && key.length > 0 && equal_ignoring_case(answer, key);
+    const Text translated_key = translated(key.context, key.croatian);
+    return language_catalogue() != nullptr && translated_key.length > 0 && equal_ignoring_case(answer, translated_key);
 }

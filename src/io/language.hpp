@@ -34,6 +34,12 @@ Field<L> translated(const Field<L>& croatian) {
     return shown;
 }
 
+// A key that answers a question: the message context of its translations, and the
+// Croatian key, which every language takes.
+struct Key {
+    Text context;
+    Text croatian;
+};
 // A typed answer names the key: the Croatian key always, and in another language the
 // key its catalogue gives under the context too, either in either case.
-bool is_key(Text answer, Text context, Text croatian_key);
+bool is_key(Text answer, Key key);

@@ -54,7 +54,9 @@ void append_text(Record& record, Text text) {
     }
 }
 
-void append_integer(Record& record, int32_t w, int32_t value) {
+void append_integer(Record& record, const Edit& iw_edit) {
+    const int32_t w = iw_edit.width;
+    const int32_t value = iw_edit.value;
     char digits[12];
     int32_t count = 0;
     // Work in the negative range so that the most negative value has a form too.
@@ -93,7 +95,7 @@ void build_record(Layout layout, Record& record) {
             }
             break;
         case Edit::I:
-            append_integer(record, edit.width, edit.value);
+            append_integer(record, edit);
             break;
         case Edit::NO_ADVANCE_MARK:
             record.no_advance = true;
@@ -102,7 +104,9 @@ void build_record(Layout layout, Record& record) {
     }
 }
 
-void take_text(const char* bytes, int32_t length, int32_t w, FieldRef field) {
+void take_text(Text typed, int32_t w, FieldRef field) {
+    const char* bytes = typed.bytes;
+    const int32_t length = typed.length;
     // A field wider than the item keeps its rightmost characters; a narrower one is blank filled.
     const int32_t skip = w > field.length ? w - field.length : 0;
     const int32_t take = w < field.length ? w : field.length;
@@ -120,7 +124,7 @@ bool parse_record(const char* bytes, int32_t length, ReadLayout layout) {
         const int32_t width = edit.width > 0 ? edit.width : 0;
         int32_t field_length = width < available ? width : available;
         if (edit.kind == ReadEdit::A) {
-            take_text(bytes + at, field_length, edit.width, FieldRef(edit.bytes, edit.length));
+            take_text(Text(bytes + at, field_length), edit.width, FieldRef(edit.bytes, edit.length));
             at += field_length;
         } else {
             // A comma ends an integer field early and is consumed with it.

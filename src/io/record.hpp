@@ -114,8 +114,9 @@ struct Record {
 
 void begin_record(Record& record);
 void append_text(Record& record, Text text);
-// Iw: the decimal form right-justified in w columns, or w asterisks when it does not fit.
-void append_integer(Record& record, int32_t w, int32_t value);
+// Iw (an iw edit): the decimal form right-justified in w columns, or w asterisks when it
+// does not fit.
+void append_integer(Record& record, const Edit& iw_edit);
 void build_record(Layout layout, Record& record);
 
 // One element of a layout read in.
@@ -140,7 +141,7 @@ using ReadLayout = std::initializer_list<ReadEdit>;
 // Returns false when an integer field is bad.
 bool parse_record(const char* bytes, int32_t length, ReadLayout layout);
 // The Aw rule into a field of length L.
-void take_text(const char* bytes, int32_t length, int32_t w, FieldRef field);
+void take_text(Text typed, int32_t w, FieldRef field);
 
 bool text_equal(Text a, Text b);
 // The text without its trailing blanks.

@@ -13,9 +13,8 @@ char repaint_bytes[REPAINT_CAPACITY + ECHO_BYTES_PER_BYTE * INPUT_CAPACITY];
 }  // namespace
 
 int32_t repaint() {
-    int32_t rows = 0;
-    int32_t columns = 0;
-    system_console_size(rows, columns);
+    const WindowSize window = system_console_size();
+    const int32_t rows = window.rows;
     if (rows > PC_ROWS) {
         // A window made taller gets the region too.
         output_region_in_taller_window();

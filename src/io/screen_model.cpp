@@ -28,15 +28,21 @@ int32_t row_width(const ScreenModel& model, int32_t row) {
     return model.double_width[row - 1] ? WIDE_COLUMNS : MODEL_COLUMNS;
 }
 
-void erase_cells(ScreenModel& model, int32_t row, int32_t from, int32_t to) {
-    for (int32_t column = from; column <= to; ++column) {
+// Columns or rows from..to, both included.
+struct Span {
+    int32_t from;
+    int32_t to;
+};
+
+void erase_cells(ScreenModel& model, int32_t row, Span columns) {
+    for (int32_t column = columns.from; column <= columns.to; ++column) {
         model.cells[row - 1][column - 1] = erased_cell(model.pen);
     }
 }
 
-void erase_rows(ScreenModel& model, int32_t from, int32_t to) {
-    for (int32_t row = from; row <= to; ++row) {
-        erase_cells(model, row, 1, MODEL_COLUMNS);
+void erase_rows(ScreenModel& model, Span rows) {
+    for (int32_t row = rows.from; row <= rows.to; ++row) {
+        erase_cells(model, row, Span{1, MODEL_COLUMNS});
         model.double_width[row - 1] = false;
     }
 }
@@ -48,7 +54,7 @@ void scroll_up(ScreenModel& model) {
     std::memmove(model.cells[0], model.cells[1], sizeof model.cells[0] * (MODEL_ROWS - 1));
     std::memmove(model.double_width, model.double_width + 1, sizeof model.double_width[0] * (MODEL_ROWS - 1));
     model.double_width[MODEL_ROWS - 1] = false;
-    erase_cells(model, MODEL_ROWS, 1, MODEL_COLUMNS);
+    erase_cells(model, MODEL_ROWS, Span{1, MODEL_COLUMNS});
 }
 
 // A control ends a pending wrap when it moves the cursor, not when it stays (a line
@@ -136,7 +142,15 @@ void select_renditions(ScreenModel& model, const Arguments& arguments) {
     }
 }
 
-void move_to(ScreenModel& model, int32_t row, int32_t column) {
+// Where a cursor sequence moves to, before it is kept inside the screen.
+struct Place {
+    int32_t row;
+    int32_t column;
+};
+
+void move_to(ScreenModel& model, Place place) {
+    const int32_t row = place.row;
+    const int32_t column = place.column;
     const int32_t to_row = row < 1 ? 1 : (row > MODEL_ROWS ? MODEL_ROWS : row);
     const int32_t width = row_width(model, to_row);
     set_position(model, to_row, column < 1 ? 1 : (column > width ? width : column));
@@ -146,13 +160,13 @@ void move_to(ScreenModel& model, int32_t row, int32_t column) {
 
 void erase_in_display(ScreenModel& model, int32_t how) {
     if (how == 0) {
-        erase_cells(model, model.row, model.column, MODEL_COLUMNS);
-        erase_rows(model, model.row + 1, MODEL_ROWS);
+        erase_cells(model, model.row, Span{model.column, MODEL_COLUMNS});
+        erase_rows(model, Span{model.row + 1, MODEL_ROWS});
     } else if (how == 1) {
-        erase_rows(model, 1, model.row - 1);
-        erase_cells(model, model.row, 1, model.column);
+        erase_rows(model, Span{1, model.row - 1});
+        erase_cells(model, model.row, Span{1, model.column});
     } else if (how == 2) {
-        erase_rows(model, 1, MODEL_ROWS);
+        erase_rows(model, Span{1, MODEL_ROWS});
     }
 }
 
@@ -160,11 +174,11 @@ void erase_in_display(ScreenModel& model, int32_t how) {
 void erase_in_line(ScreenModel& model, int32_t how) {
     const int32_t width = row_width(model, model.row);
     if (how == 0) {
-        erase_cells(model, model.row, model.column, width);
+        erase_cells(model, model.row, Span{model.column, width});
     } else if (how == 1) {
-        erase_cells(model, model.row, 1, model.column);
+        erase_cells(model, model.row, Span{1, model.column});
     } else if (how == 2) {
-        erase_cells(model, model.row, 1, width);
+        erase_cells(model, model.row, Span{1, width});
     }
 }
 
@@ -185,25 +199,25 @@ void act_on_sequence(ScreenModel& model, const Arguments& arguments, char final)
         if (model.forty_columns && column > WIDE_COLUMNS) {
             ++model.wide_faults;
         }
-        move_to(model, count_argument(arguments, 0), column);
+        move_to(model, Place{count_argument(arguments, 0), column});
         break;
     }
     case 'A':
-        move_to(model, model.row - count_argument(arguments, 0), model.column);
+        move_to(model, Place{model.row - count_argument(arguments, 0), model.column});
         break;
     case 'B':
-        move_to(model, model.row + count_argument(arguments, 0), model.column);
+        move_to(model, Place{model.row + count_argument(arguments, 0), model.column});
         break;
     case 'C': {
         const int32_t column = model.column + count_argument(arguments, 0);
         if (model.forty_columns && column > WIDE_COLUMNS) {
             ++model.wide_faults;
         }
-        move_to(model, model.row, column);
+        move_to(model, Place{model.row, column});
         break;
     }
     case 'D':
-        move_to(model, model.row, model.column - count_argument(arguments, 0));
+        move_to(model, Place{model.row, model.column - count_argument(arguments, 0)});
         break;
     case 'J':
         erase_in_display(model, argument(arguments, 0, 0));
@@ -216,7 +230,7 @@ void act_on_sequence(ScreenModel& model, const Arguments& arguments, char final)
         break;
     case 'r':
         // Setting the scroll region homes the cursor.
-        move_to(model, 1, 1);
+        move_to(model, Place{1, 1});
         break;
     default:
         break;
@@ -260,7 +274,7 @@ void escape_final(ScreenModel& model, uint8_t byte) {
             set_position(model, model.saved_row, model.saved_column);
             model.pen = model.saved_pen;
         } else {
-            move_to(model, 1, 1);
+            move_to(model, Place{1, 1});
             model.pen = DEFAULT_PEN;
         }
     }
@@ -271,7 +285,7 @@ void double_width_mark(ScreenModel& model, uint8_t byte) {
     if (byte == '6') {
         // What stood in the right half is gone.
         if (!model.double_width[model.row - 1]) {
-            erase_cells(model, model.row, WIDE_COLUMNS + 1, MODEL_COLUMNS);
+            erase_cells(model, model.row, Span{WIDE_COLUMNS + 1, MODEL_COLUMNS});
         }
         model.double_width[model.row - 1] = true;
     } else if (byte == '5') {

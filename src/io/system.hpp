@@ -9,6 +9,7 @@
 #include "io/eight_bit.hpp"
 #include "io/record.hpp"
 #include "io/store.hpp"
+#include "io/window_size.hpp"
 
 struct EditKeys;
 
@@ -64,7 +65,7 @@ void system_keyboard_input(KeyboardInput input);
 // The keys of the system's line input that erase and end.
 void system_console_edit_keys(EditKeys& keys);
 // Rows and columns of the window now; 0 when unknown.
-void system_console_size(int32_t& rows, int32_t& columns);
+WindowSize system_console_size();
 // Asks the window to become rows x columns (the window-size request, ESC [ 8 ; rows ;
 // columns t, which xterm and the VTE-based terminals answer by resizing) and waits a
 // moment for the resize: true when the window has at least that size then. False at

@@ -82,7 +82,10 @@ int32_t fed_line(char* line, int32_t capacity) {
     return length;
 }
 
-[[noreturn]] void end_of_input() { console_error_report("F6501", "READ", "CON", "end of file encountered"); }
+[[noreturn]] void end_of_input() {
+    console_error_report(
+        ErrorReport{.code = "F6501", .statement = "READ", .name = "CON", .message = "end of file encountered"});
+}
 
 // The line being told: its bytes and whether a piece has begun it.
 Record told;
@@ -146,7 +149,7 @@ void write_list(Layout items) {
                 start_list_record(record, budget);
                 width = 11;
             }
-            append_integer(record, width, item.value);
+            append_integer(record, iw(width, item.value));
             budget -= width;
             after_integer = true;
             continue;
@@ -165,7 +168,7 @@ void write_list(Layout items) {
     emit(record);
 }
 
-void read_field(const int32_t& w, FieldRef field) {
+void read_field(int32_t w, FieldRef field) {
     if (state.wrote_since_read && !state.no_advance_pending) {
         console_put("\r\n");
     }
@@ -179,7 +182,7 @@ void read_field(const int32_t& w, FieldRef field) {
     if (typed_lines.use == LineUse::KEEP) {
         (void)store_line(line, length);
     }
-    take_text(line, length, w, field);
+    take_text(Text(line, length), w, field);
     state.wrote_since_read = false;
 }
 

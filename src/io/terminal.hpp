@@ -32,7 +32,7 @@ void begin_as_after_read();
 
 void write_record(Layout layout);
 void write_list(Layout items);
-void read_field(const int32_t& w, FieldRef field);
+void read_field(int32_t w, FieldRef field);
 void pause_for_enter(Text prompt);
 
 // The reader's lines: plain text in reading order, no escape sequence, each line ended

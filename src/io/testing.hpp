@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "io/ansi_filter.hpp"
+#include "io/console_files.hpp"
 #include "io/record.hpp"
 
 struct RecordFile;
@@ -10,7 +11,7 @@ struct ScreenModel;
 struct TerminalState;
 
 // The back-end's console reads from and writes to these descriptors, unchanged.
-void system_console_attach(int in_fd, int out_fd);
+void system_console_attach(ConsoleFiles files);
 
 // The console reads typed lines from in_fd and writes to out_fd, starting afresh.
 void console_attach(int in_fd, int out_fd, ConsoleMode mode);

@@ -19,7 +19,7 @@ constexpr Text PRESS_ENTER = "Pritisni ENTER...";
 
 // In front of the first strictly smaller score, so equal scores keep their places ahead.
 // Returns the rank it took, 0 when none.
-int32_t insert_result(ScoreTable& table, const int32_t& player_points, const int32_t& n, const Field<8>& player_name) {
+int32_t insert_result(ScoreTable& table, int32_t n, const Field<8>& player_name, int32_t player_points) {
     const int32_t column = n - SMALLEST_BOARD;
     if (column < 0 || column >= SCORE_COLUMNS) {
         return 0;
@@ -57,8 +57,7 @@ bool show_records(RecordFile& file) {
 
 }  // namespace
 
-void update_high_scores(const int32_t& player_points, const int32_t& n, const Field<8>& player_name,
-                        const int32_t& computer_points) {
+void update_high_scores(Points points, int32_t n, const Field<8>& player_name) {
     static RecordFile file;
     static ScoreTable table;
     write_list({ESC "[=3h" ESC "[0m"});
@@ -68,11 +67,11 @@ void update_high_scores(const int32_t& player_points, const int32_t& n, const Fi
         create_score_file();
     }
     bool readable = true;
-    if (computer_points < player_points) {
+    if (points.computer < points.player) {
         open_existing(file, name);
         readable = load_score_table(file, table);
         if (readable) {
-            insert_result(table, player_points, n, player_name);
+            insert_result(table, n, player_name, points.player);
             save_score_table(file, table);
             close_file(file);
         }
@@ -115,8 +114,7 @@ void tell_sizes(const ScoreTable& table) {
 
 }  // namespace
 
-void update_high_scores_told(const int32_t& player_points, const int32_t& n, const Field<8>& player_name,
-                             const int32_t& computer_points) {
+void update_high_scores_told(Points points, int32_t n, const Field<8>& player_name) {
     static RecordFile file;
     static ScoreTable table;
     const Text name = score_file_path();
@@ -125,11 +123,11 @@ void update_high_scores_told(const int32_t& player_points, const int32_t& n, con
     }
     int32_t place = 0;
     bool readable = true;
-    if (computer_points < player_points) {
+    if (points.computer < points.player) {
         open_existing(file, name);
         readable = load_score_table(file, table);
         if (readable) {
-            place = insert_result(table, player_points, n, player_name);
+            place = insert_result(table, n, player_name, points.player);
             save_score_table(file, table);
             close_file(file);
         }
@@ -147,7 +145,7 @@ void update_high_scores_told(const int32_t& player_points, const int32_t& n, con
     }
     if (place > 0) {
         tell_line({translated(YOUR_PLACE), whole(place), translated(PLACE_IN), whole(n), " x ", whole(n), "."});
-    } else if (computer_points < player_points) {
+    } else if (points.computer < points.player) {
         tell_line({translated(NOT_PLACED), whole(n), " x ", whole(n), "."});
     }
     tell_sizes(table);

@@ -19,7 +19,7 @@ constexpr Field<7> COMPUTER_LABEL = padded<7>("    JA:");
 constexpr Field<3> COMPUTER_NAME = padded<3>("JA:");
 
 // The control blank of every record after the first is what spaces the border characters.
-void draw_border(const int32_t& n) {
+void draw_border(int32_t n) {
     for (int32_t k = 1; k <= 2 * n; ++k) {
         write_record({" ", BORDER, NO_ADVANCE});
     }
@@ -51,20 +51,21 @@ Text item_end(bool last) { return last ? Text(".") : Text(", "); }
 
 }  // namespace
 
-void draw_score_header(const Field<8>& player_name, const int32_t& player_points, const int32_t& computer_points,
-                       const Side& side, Text attributes, Text tail) {
+void start_game_screen() { write_list({ESC "[0m" ESC "[=1h" ESC "[43m"}); }
+
+void draw_score_header(const Field<8>& player_name, Points points, Side side, Text attributes, Text tail) {
     if (side == Side::PLAYER) {
-        write_record({" ", ESC "[0;0H", attributes, aw(8, player_name), ":", iw(4, player_points), NORMAL,
-                      translated(COMPUTER_LABEL), NORMAL, iw(4, computer_points), tail});
+        write_record({" ", ESC "[0;0H", attributes, aw(8, player_name), ":", iw(4, points.player), NORMAL,
+                      translated(COMPUTER_LABEL), NORMAL, iw(4, points.computer), tail});
     } else {
-        write_record({" ", ESC "[0;0H", aw(8, player_name), ":", iw(4, player_points), "    ", attributes,
-                      translated(COMPUTER_NAME), iw(4, computer_points), NORMAL, tail});
+        write_record({" ", ESC "[0;0H", aw(8, player_name), ":", iw(4, points.player), "    ", attributes,
+                      translated(COMPUTER_NAME), iw(4, points.computer), NORMAL, tail});
     }
 }
 
-void draw_player_view(const Board& board, const int32_t& column, const int32_t& player_points,
-                      const int32_t& computer_points, const int32_t& n, const Field<8>& player_name) {
-    draw_score_header(player_name, player_points, computer_points, Side::PLAYER, HIGHLIGHT, HEADER_TAIL);
+void draw_player_view(const Board& board, int32_t column, Points points, const Field<8>& player_name) {
+    const int32_t n = board.size;
+    draw_score_header(player_name, points, Side::PLAYER, HIGHLIGHT, HEADER_TAIL);
     draw_border(n);
     write_list({" "});
     for (int32_t i = 1; i <= n; ++i) {
@@ -81,10 +82,10 @@ void draw_player_view(const Board& board, const int32_t& column, const int32_t& 
     draw_border(n);
 }
 
-void draw_computer_view(const Board& board, const int32_t& row, const int32_t& player_points,
-                        const int32_t& computer_points, const int32_t& n, const Field<8>& player_name) {
+void draw_computer_view(const Board& board, int32_t row, Points points, const Field<8>& player_name) {
+    const int32_t n = board.size;
     // No reset before the name: the player view drawn before has left normal attributes.
-    draw_score_header(player_name, player_points, computer_points, Side::COMPUTER, HIGHLIGHT, HEADER_TAIL);
+    draw_score_header(player_name, points, Side::COMPUTER, HIGHLIGHT, HEADER_TAIL);
     draw_border(n);
     write_list({" "});
     for (int32_t i = 1; i <= n; ++i) {
@@ -98,8 +99,8 @@ void draw_computer_view(const Board& board, const int32_t& row, const int32_t& p
     draw_border(n);
 }
 
-void tell_player_turn(const Board& board, const int32_t& column, const int32_t& player_points,
-                      const int32_t& computer_points, const int32_t& n) {
+void tell_player_turn(const Board& board, int32_t column, Points points) {
+    const int32_t n = board.size;
     int32_t numbers = 0;
     for (int32_t i = 1; i <= n; ++i) {
         numbers += cell(board, i, column) != EMPTY_CELL ? 1 : 0;
@@ -118,12 +119,13 @@ void tell_player_turn(const Board& board, const int32_t& column, const int32_t& 
         }
         tell_end();
     }
-    tell_line({translated(POINTS), whole(player_points), translated(PC_POINTS), whole(computer_points), "."});
+    tell_line({translated(POINTS), whole(points.player), translated(PC_POINTS), whole(points.computer), "."});
 }
 
-void tell_empty_row(const int32_t& row) { tell_line({translated(PC_ROW), whole(row), translated(COLUMN_EMPTY)}); }
+void tell_empty_row(int32_t row) { tell_line({translated(PC_ROW), whole(row), translated(COLUMN_EMPTY)}); }
 
-void tell_board(const Board& board, const int32_t& column, const int32_t& n) {
+void tell_board(const Board& board, int32_t column) {
+    const int32_t n = board.size;
     tell_line({translated(BOARD_BY_COLUMNS)});
     for (int32_t j = 1; j <= n; ++j) {
         tell_piece({translated(COLUMN), whole(j), j == column ? translated(YOURS) : Text(""), ": "});

@@ -35,10 +35,10 @@ constexpr Verdict PLAYER_WON = {
 };
 
 // 1, 2 or 3, from the generator.
-int32_t random_choice(int32_t& end_seconds) {
+int32_t random_choice(int32_t& end_seconds_in_out) {
     constexpr int32_t LOW = 1;
     constexpr int32_t HIGH = CHOICES;
-    return static_cast<int32_t>(random_real(LOW, HIGH, end_seconds));
+    return static_cast<int32_t>(random_real(LOW, HIGH, end_seconds_in_out));
 }
 
 // The reader's texts (English in po/en.po).
@@ -50,26 +50,25 @@ constexpr Text PC_POINTS = ", PC ";
 
 }  // namespace
 
-Remark choose_remark(int32_t& end_seconds, const int32_t& computer_points, const int32_t& player_points) {
+Remark choose_remark(int32_t& end_seconds_in_out, Points points) {
     // The headline is chosen for a tie too, so the seed moves on the same way before every outcome.
-    const int32_t headline = random_choice(end_seconds);
-    if (computer_points == player_points) {
+    const int32_t headline = random_choice(end_seconds_in_out);
+    if (points.computer == points.player) {
         return Remark{headline, 0};
     }
-    return Remark{headline, random_choice(end_seconds)};
+    return Remark{headline, random_choice(end_seconds_in_out)};
 }
 
-void show_game_over(const Field<8>& player_name, int32_t& end_seconds, const int32_t& computer_points,
-                    const int32_t& player_points) {
-    const Remark chosen = choose_remark(end_seconds, computer_points, player_points);
-    if (computer_points == player_points) {
+void show_game_over(const Field<8>& player_name, int32_t& end_seconds_in_out, Points points) {
+    const Remark chosen = choose_remark(end_seconds_in_out, points);
+    if (points.computer == points.player) {
         write_list({ESC "[21;2H"});
         write_list({translated(ESC "[1;31mIZJEDNACENO !!!!" ESC "[0;33m")});
         write_list({" ***********************" ESC "[37m"});
     } else {
-        const Verdict& verdict = computer_points > player_points ? COMPUTER_WON : PLAYER_WON;
+        const Verdict& verdict = points.computer > points.player ? COMPUTER_WON : PLAYER_WON;
         // The header carries no tail: the board's blanks stay in columns 25 to 39.
-        draw_score_header(player_name, player_points, computer_points, verdict.winner, BLINKING, "");
+        draw_score_header(player_name, points, verdict.winner, BLINKING, "");
         // The row-21 record only parks the cursor; the next record's line advance lands on row 22.
         write_list({ESC "[21;2H"});
         write_list({ESC "[1;31m", translated(verdict.headlines[chosen.headline - 1]), ESC "[0;33m"});
@@ -78,15 +77,15 @@ void show_game_over(const Field<8>& player_name, int32_t& end_seconds, const int
     write_list({" "});
 }
 
-void tell_game_over(const int32_t& computer_points, const int32_t& player_points, const Remark& remark) {
-    if (computer_points == player_points) {
+void tell_game_over(Points points, Remark remark) {
+    if (points.computer == points.player) {
         tell_line({translated(TIE)});
     } else {
-        tell_line({translated(computer_points > player_points ? PC_WON : YOU_WON)});
+        tell_line({translated(points.computer > points.player ? PC_WON : YOU_WON)});
     }
-    tell_line({translated(POINTS), whole(player_points), translated(PC_POINTS), whole(computer_points), "."});
-    if (computer_points != player_points) {
-        const Verdict& verdict = computer_points > player_points ? COMPUTER_WON : PLAYER_WON;
+    tell_line({translated(POINTS), whole(points.player), translated(PC_POINTS), whole(points.computer), "."});
+    if (points.computer != points.player) {
+        const Verdict& verdict = points.computer > points.player ? COMPUTER_WON : PLAYER_WON;
         tell_line({trimmed(translated(trimmed(verdict.headlines[remark.headline - 1])))});
         tell_line({trimmed(translated(trimmed(verdict.remarks[remark.remark - 1])))});
     }

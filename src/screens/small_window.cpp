@@ -49,9 +49,9 @@ void show_small_window(WindowSize window) {
     static Record notice;
     begin_record(notice);
     append_text(notice, translated(BEFORE_COLUMNS));
-    append_integer(notice, digit_count(window.columns), window.columns);
+    append_integer(notice, iw(digit_count(window.columns), window.columns));
     append_text(notice, " x ");
-    append_integer(notice, digit_count(window.rows), window.rows);
+    append_integer(notice, iw(digit_count(window.rows), window.rows));
     append_text(notice, translated(AFTER_ROWS));
     put_between_words(Text(notice.bytes, notice.length), window.columns);
 }

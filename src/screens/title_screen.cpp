@@ -87,6 +87,8 @@ void tell_rules() {
 
 }  // namespace
 
+void start_title_screen() { write_list({ESC "[=3h" ESC "[0m"}); }
+
 void show_title_screen() {
     for (const Item& shown : ITEMS) {
         Field<LONGEST_ITEM> text;
@@ -99,7 +101,7 @@ void show_title_screen() {
     write_list({ESC "[0m"});
 }
 
-void tell_title_screen(const bool& with_rules) {
+void tell_title_screen(bool with_rules) {
     tell_line({translated(TOLD_TITLE)});
     if (with_rules) {
         tell_rules();

@@ -127,7 +127,7 @@ TEST(RecordedGames, CorpusCoversTheRuleTheEndingsAndTheNames) {
         const char* endings[] = {"column", "row", "finisher", "left"};
         seen.insert(size + " " + endings[static_cast<int>(played.verdict.ending)]);
         if (played.verdict.ending != GameEnding::LEFT) {
-            const int32_t margin = played.verdict.player_points - played.verdict.computer_points;
+            const int32_t margin = played.verdict.points.player - played.verdict.points.computer;
             seen.insert(margin > 0 ? "won" : margin < 0 ? "lost" : "tie");
         }
         for (const char c : std::string(game.name, RECORDED_NAME_BYTES)) {
@@ -156,19 +156,19 @@ TEST(RecordedGames, CorpusCoversTheRuleTheEndingsAndTheNames) {
             const int32_t entry =
                 typed_entry(line.length > 0 ? line.bytes[0] : ' ', line.length > 1 ? line.bytes[1] : ' ');
             const int32_t row =
-                entry == QUIT_ENTRY || entry == REFUSED_ENTRY ? 0 : find_in_column(board, game.size, column, entry);
+                entry == QUIT_ENTRY || entry == REFUSED_ENTRY ? 0 : find_in_column(board, Column{column}, entry);
             if (row == 0) {
                 seen.insert("refused line");
                 continue;
             }
-            take_cell(board, row, column, player);
-            if (line_exhausted(board, game.size, Row{row})) {
+            player += take_cell(board, row, column);
+            if (line_exhausted(board, Row{row})) {
                 break;
             }
             ComputerStage stage = ComputerStage::LEAD;
-            const ComputerMove move = choose_computer_move(board, game.size, row, computer, player, stage);
+            const ComputerMove move = choose_computer_move(board, row, Points{player, computer}, stage);
             seen.insert("stage " + std::to_string(static_cast<int>(stage)));
-            take_cell(board, row, move.column, computer);
+            computer += take_cell(board, row, move.column);
             column = move.column;
         }
     }

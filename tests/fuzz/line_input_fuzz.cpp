@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             read_field(w, FieldRef(field.data(), static_cast<int32_t>(capacity)));
             std::string expected = expected_line(lines[k], utf8, true, 256);
             std::vector<char> taken(capacity);
-            take_text(expected.data(), static_cast<int32_t>(expected.size()), w,
+            take_text(Text(expected.data(), static_cast<int32_t>(expected.size())), w,
                       FieldRef(taken.data(), static_cast<int32_t>(capacity)));
             FUZZ_CHECK(field == taken);
             FUZZ_CHECK(!terminal_state().wrote_since_read && !terminal_state().no_advance_pending);

@@ -95,8 +95,8 @@ Result read_in_pieces(const std::string& bytes, const std::vector<size_t>& piece
         GameVerdict second{};
         check_recorded_game(game, first);
         check_recorded_game(again, second);
-        require(first.legal == second.legal && first.player_points == second.player_points &&
-                first.computer_points == second.computer_points && first.player_picks == second.player_picks);
+        require(first.legal == second.legal && first.points.player == second.points.player &&
+                first.points.computer == second.points.computer && first.player_picks == second.player_picks);
         if (!first.legal) {
             require(first.problem.line >= game.first_line && first.problem.line <= game.last_line);
             require(first.problem.reason_length > 0);

@@ -79,7 +79,7 @@ void update() {
     const int enter = pipe_with_input("\n\n");
     console_attach(enter, null_output(), ConsoleMode::UTF8);
     terminal_reset();
-    update_high_scores(game.player_points, game.n, game.name, game.computer_points);
+    update_high_scores(Points{game.player_points, game.computer_points}, game.n, game.name);
     console_attach(input, null_output(), ConsoleMode::UTF8);
     close(enter);
 }

@@ -101,6 +101,20 @@ TEST(Deal, FirstRowOfSeedZeroFollowsTheDrawOrder) {
     EXPECT_EQ(cell(board, 1, 5), 1);
 }
 
+// The deal gives the Board its size, which every later call reads from it; a deal of
+// another size over the same Board changes it.
+TEST(Deal, SetsTheBoardsSize) {
+    Board board = prefilled(UNTOUCHED, 0);
+    for (const int32_t n : {9, 6, 8, 7}) {
+        int32_t seed = 5;
+        deal_board(board, n, seed);
+        EXPECT_EQ(board.size, n);
+        EXPECT_EQ(cell(board, n, n), EMPTY_CELL);
+        EXPECT_FALSE(line_exhausted(board, Column{n}));
+        EXPECT_FALSE(line_exhausted(board, Row{n}));
+    }
+}
+
 TEST(Deal, SeedsGiveDifferentBoards) {
     std::set<std::vector<int32_t>> boards;
     for (int32_t start = 0; start < 60; ++start) {
@@ -128,17 +142,19 @@ TEST(LineExhausted, CountsOnlyTheCellsOfTheSquare) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        EXPECT_EQ(line_exhausted(board, 6, Column{c.index}), c.column_exhausted);
-        EXPECT_EQ(line_exhausted(board, 6, Row{c.index}), c.row_exhausted);
+        EXPECT_EQ(line_exhausted(board, Column{c.index}), c.column_exhausted);
+        EXPECT_EQ(line_exhausted(board, Row{c.index}), c.row_exhausted);
     }
-    EXPECT_FALSE(line_exhausted(board, 7, Column{1}));
-    EXPECT_FALSE(line_exhausted(board, 7, Row{1}));
+    Board seven = board;
+    seven.size = 7;
+    EXPECT_FALSE(line_exhausted(seven, Column{1}));
+    EXPECT_FALSE(line_exhausted(seven, Row{1}));
 }
 
 TEST(LineExhausted, ZeroIsANumber) {
     const Board board = position({{4, 2, 0}});
-    EXPECT_FALSE(line_exhausted(board, 6, Column{2}));
-    EXPECT_FALSE(line_exhausted(board, 6, Row{4}));
+    EXPECT_FALSE(line_exhausted(board, Column{2}));
+    EXPECT_FALSE(line_exhausted(board, Row{4}));
 }
 
 TEST(FindInColumn, FindsOnlyNumbersOfTheColumn) {
@@ -160,7 +176,7 @@ TEST(FindInColumn, FindsOnlyNumbersOfTheColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(find_in_column(board, 6, 3, c.value), c.row);
+        EXPECT_EQ(find_in_column(board, Column{3}, c.value), c.row);
     }
 }
 
@@ -175,18 +191,18 @@ TEST(TakeCell, AddsTheValueAndEmptiesTheCell) {
         SCOPED_TRACE(c.value);
         Board board = position({{3, 2, c.value}, {4, 2, 1}});
         int32_t total = c.total_before;
-        take_cell(board, 3, 2, total);
+        total += take_cell(board, 3, 2);
         EXPECT_EQ(total, c.total_after);
         EXPECT_EQ(cell(board, 3, 2), EMPTY_CELL);
         EXPECT_EQ(cell(board, 4, 2), 1);
-        EXPECT_EQ(find_in_column(board, 6, 2, c.value), 0);
+        EXPECT_EQ(find_in_column(board, Column{2}, c.value), 0);
     }
 }
 
 TEST(TakeCell, AnEmptyCellAddsNothing) {
     Board board = position({});
     int32_t total = 5;
-    take_cell(board, 2, 2, total);
+    total += take_cell(board, 2, 2);
     EXPECT_EQ(total, 5);
     EXPECT_EQ(cell(board, 2, 2), EMPTY_CELL);
 }

@@ -115,8 +115,8 @@ const std::vector<MoveCase>& move_cases() {
 TEST(ChooseComputerMove, Positions) {
     for (const MoveCase& c : move_cases()) {
         SCOPED_TRACE(c.name);
-        const Board board = position(c.numbers);
-        const ComputerMove move = choose_computer_move(board, c.n, c.r, c.computer_points, c.player_points);
+        const Board board = position(c.numbers, c.n);
+        const ComputerMove move = choose_computer_move(board, c.r, Points{c.player_points, c.computer_points});
         EXPECT_EQ(move.column, c.column);
         EXPECT_EQ(move.value, c.value);
         EXPECT_EQ(move.finisher, c.finisher);
@@ -131,10 +131,10 @@ TEST(ChooseComputerMove, LargerSizesChooseTheSame) {
         if (!inside) {
             continue;
         }
-        const Board board = position(c.numbers);
         for (int32_t n = c.n; n <= BOARD_MAX; ++n) {
+            const Board board = position(c.numbers, n);
             SCOPED_TRACE(testing::Message() << c.name << ", N=" << n);
-            const ComputerMove move = choose_computer_move(board, n, c.r, c.computer_points, c.player_points);
+            const ComputerMove move = choose_computer_move(board, c.r, Points{c.player_points, c.computer_points});
             EXPECT_EQ(move.column, c.column);
             EXPECT_EQ(move.value, c.value);
             EXPECT_EQ(move.finisher, c.finisher);
@@ -163,10 +163,10 @@ TEST(ChooseComputerMove, TheStepThatDecided) {
     size_t named = 0;
     for (const MoveCase& c : move_cases()) {
         SCOPED_TRACE(c.name);
-        const Board board = position(c.numbers);
+        const Board board = position(c.numbers, c.n);
         ComputerStage stage = ComputerStage::LEAD;
-        const ComputerMove move = choose_computer_move(board, c.n, c.r, c.computer_points, c.player_points, stage);
-        const ComputerMove plain = choose_computer_move(board, c.n, c.r, c.computer_points, c.player_points);
+        const ComputerMove move = choose_computer_move(board, c.r, Points{c.player_points, c.computer_points}, stage);
+        const ComputerMove plain = choose_computer_move(board, c.r, Points{c.player_points, c.computer_points});
         EXPECT_EQ(move.column, plain.column);
         EXPECT_EQ(move.value, plain.value);
         EXPECT_EQ(move.finisher, plain.finisher);

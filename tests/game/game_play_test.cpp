@@ -94,7 +94,7 @@ void play_one_game(int32_t n, int32_t seed, const PickPolicy& pick, Tally& tally
         ++tally.computer_out;
         break;
     case Ending::FINISHER:
-        EXPECT_TRUE(line_exhausted(game.board, n, Column{last.column}));
+        EXPECT_TRUE(line_exhausted(game.board, Column{last.column}));
         break;
     default:
         FAIL() << "the game broke the turn rules: ending " << static_cast<int>(ending);

@@ -205,8 +205,8 @@ TEST(RecordedGameCheck, AGamePlayedByTheRules) {
     const GameVerdict verdict = check(FIRST_GAME + "end 0\n");
     ASSERT_TRUE(verdict.legal) << why(verdict);
     EXPECT_EQ(verdict.ending, GameEnding::COMPUTER_OUT);
-    EXPECT_EQ(verdict.player_points, -16);
-    EXPECT_EQ(verdict.computer_points, 13);
+    EXPECT_EQ(verdict.points.player, -16);
+    EXPECT_EQ(verdict.points.computer, 13);
     EXPECT_EQ(verdict.player_picks, 6);
 }
 
@@ -258,18 +258,18 @@ TEST(RecordedGameCheck, RefusedLinesAndLeaving) {
 TEST(RecordedGameCheck, TheTableOfTwentyTakesWinsAfterEqualScores) {
     static TableScores table;
     start_table(table);
-    EXPECT_EQ(enter_table(table, 7, 10, 10), 0);
-    EXPECT_EQ(enter_table(table, 7, 10, 20), 0);
-    EXPECT_EQ(enter_table(table, 7, 10, 9), 1);
-    EXPECT_EQ(enter_table(table, 7, 10, 9), 2);
-    EXPECT_EQ(enter_table(table, 7, 11, 9), 1);
-    EXPECT_EQ(enter_table(table, 6, -3, -10), 1);
+    EXPECT_EQ(enter_table(table, 7, Points{10, 10}), 0);
+    EXPECT_EQ(enter_table(table, 7, Points{10, 20}), 0);
+    EXPECT_EQ(enter_table(table, 7, Points{10, 9}), 1);
+    EXPECT_EQ(enter_table(table, 7, Points{10, 9}), 2);
+    EXPECT_EQ(enter_table(table, 7, Points{11, 9}), 1);
+    EXPECT_EQ(enter_table(table, 6, Points{-3, -10}), 1);
     for (int32_t k = 0; k < 17; ++k) {
-        EXPECT_EQ(enter_table(table, 7, 5, 0), 4 + k);
+        EXPECT_EQ(enter_table(table, 7, Points{5, 0}), 4 + k);
     }
-    EXPECT_EQ(enter_table(table, 7, 5, 0), 0);
-    EXPECT_EQ(enter_table(table, 7, 6, 0), 4);
-    EXPECT_EQ(enter_table(table, 5, 6, 0), 0);
+    EXPECT_EQ(enter_table(table, 7, Points{5, 0}), 0);
+    EXPECT_EQ(enter_table(table, 7, Points{6, 0}), 4);
+    EXPECT_EQ(enter_table(table, 5, Points{6, 0}), 0);
 }
 
 }  // namespace

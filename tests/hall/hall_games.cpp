@@ -130,7 +130,7 @@ std::string greedy_game(int32_t size, int32_t seed, int32_t changed) {
     int32_t computer = 0;
     int32_t column = 1;
     for (int32_t move = 0;; ++move) {
-        if (line_exhausted(board, size, Column{column})) {
+        if (line_exhausted(board, Column{column})) {
             break;
         }
         int32_t row = 0;
@@ -141,11 +141,11 @@ std::string greedy_game(int32_t size, int32_t seed, int32_t changed) {
             }
         }
         text += "line \"" + std::to_string(cell(board, row, column)) + "\"\n";
-        take_cell(board, row, column, player);
-        if (line_exhausted(board, size, Row{row})) {
+        player += take_cell(board, row, column);
+        if (line_exhausted(board, Row{row})) {
             break;
         }
-        ComputerMove pick = choose_computer_move(board, size, row, computer, player);
+        ComputerMove pick = choose_computer_move(board, row, Points{player, computer});
         if (move == changed) {
             for (int32_t j = 1; j <= size; ++j) {
                 if (j != pick.column && cell(board, row, j) != EMPTY_CELL) {
@@ -155,7 +155,7 @@ std::string greedy_game(int32_t size, int32_t seed, int32_t changed) {
                 }
             }
         }
-        take_cell(board, row, pick.column, computer);
+        computer += take_cell(board, row, pick.column);
         if (pick.finisher) {
             break;
         }

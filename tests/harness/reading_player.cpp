@@ -400,6 +400,7 @@ std::string check_against_rules(const HeardGame& game) {
     }
     Board board = game.board;
     const int32_t n = game.n;
+    board.size = n;
     int32_t player_column = 1;
     int32_t computer_row = 1;
     int32_t player_points = 0;
@@ -449,19 +450,19 @@ std::string check_against_rules(const HeardGame& game) {
             break;
         }
         case Heard::COLUMN_EMPTY:
-            if (step.column != player_column || !line_exhausted(board, n, Column{player_column})) {
+            if (step.column != player_column || !line_exhausted(board, Column{player_column})) {
                 faults << at << "column " << step.column << " said empty\n";
             }
             ended = true;
             break;
         case Heard::TYPED: {
             typed = step.value;
-            const int32_t row = find_in_column(board, n, player_column, typed);
+            const int32_t row = find_in_column(board, Column{player_column}, typed);
             if (row == 0) {
                 refused_due = true;
                 break;
             }
-            take_cell(board, row, player_column, player_points);
+            player_points += take_cell(board, row, player_column);
             computer_row = row;
             picked_since_turn = true;
             break;
@@ -475,18 +476,18 @@ std::string check_against_rules(const HeardGame& game) {
         case Heard::NOT_A_NUMBER:
             break;
         case Heard::COMPUTER_PICK: {
-            if (line_exhausted(board, n, Row{computer_row})) {
+            if (line_exhausted(board, Row{computer_row})) {
                 faults << at << "a pick from an empty row\n";
                 ended = true;
                 break;
             }
-            const ComputerMove move = choose_computer_move(board, n, computer_row, computer_points, player_points);
+            const ComputerMove move = choose_computer_move(board, computer_row, Points{player_points, computer_points});
             if (step.row != computer_row || step.value != move.value || step.column != move.column) {
                 faults << at << "the computer took " << step.value << " in row " << step.row << " from column "
                        << step.column << ", its rules take " << move.value << " in row " << computer_row
                        << " from column " << move.column << "\n";
             }
-            take_cell(board, computer_row, move.column, computer_points);
+            computer_points += take_cell(board, computer_row, move.column);
             if (move.finisher) {
                 ended = true;
             } else {
@@ -495,7 +496,7 @@ std::string check_against_rules(const HeardGame& game) {
             break;
         }
         case Heard::ROW_EMPTY:
-            if (step.row != computer_row || !line_exhausted(board, n, Row{computer_row})) {
+            if (step.row != computer_row || !line_exhausted(board, Row{computer_row})) {
                 faults << at << "row " << step.row << " said empty\n";
             }
             ended = true;

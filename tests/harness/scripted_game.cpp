@@ -16,7 +16,7 @@ Board dealt_board(int32_t n, int32_t seed, const std::vector<std::pair<int32_t, 
     deal_board(board, n, seed);
     int32_t total = 0;
     for (const auto& [i, j] : taken) {
-        take_cell(board, i, j, total);
+        total += take_cell(board, i, j);
     }
     return board;
 }
@@ -31,7 +31,7 @@ Ending play_scripted_game(ScriptedGame& game, const PickPolicy& pick, const Comp
         if (game.player_picks + game.computer_picks > n * n) {
             return Ending::CELLS_OUTLIVED;
         }
-        if (line_exhausted(game.board, n, Column{game.player_column})) {
+        if (line_exhausted(game.board, Column{game.player_column})) {
             return Ending::PLAYER_OUT;
         }
         std::vector<int32_t> numbers;
@@ -42,23 +42,23 @@ Ending play_scripted_game(ScriptedGame& game, const PickPolicy& pick, const Comp
         }
         // The player types the number; the game loop finds its row.
         const int32_t value = numbers[pick(game.player_picks, numbers) % numbers.size()];
-        const int32_t row = find_in_column(game.board, n, game.player_column, value);
+        const int32_t row = find_in_column(game.board, Column{game.player_column}, value);
         if (row == 0) {
             return Ending::NUMBER_NOT_FOUND;
         }
-        take_cell(game.board, row, game.player_column, game.player_points);
+        game.player_points += take_cell(game.board, row, game.player_column);
         ++game.player_picks;
         game.computer_row = row;
 
-        if (line_exhausted(game.board, n, Row{game.computer_row})) {
+        if (line_exhausted(game.board, Row{game.computer_row})) {
             return Ending::COMPUTER_OUT;
         }
         const ComputerMove move =
-            choose_computer_move(game.board, n, game.computer_row, game.computer_points, game.player_points);
+            choose_computer_move(game.board, game.computer_row, Points{game.player_points, game.computer_points});
         if (observe && !observe(game, move)) {
             return Ending::STOPPED;
         }
-        take_cell(game.board, game.computer_row, move.column, game.computer_points);
+        game.computer_points += take_cell(game.board, game.computer_row, move.column);
         ++game.computer_picks;
         if (move.finisher) {
             return Ending::FINISHER;

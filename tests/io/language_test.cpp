@@ -136,8 +136,8 @@ TEST(Catalogues, KeysOfBothLanguagesInEnglishOnlyThePcsInCroatian) {
         SCOPED_TRACE(std::string(c.language) + " \"" + c.answer + "\" for " + c.context);
         ASSERT_TRUE(choose_language(Text(c.language, static_cast<int32_t>(std::string(c.language).size()))));
         const Text answer(c.answer, static_cast<int32_t>(std::string(c.answer).size()));
-        EXPECT_EQ(is_key(answer, Text(c.context, static_cast<int32_t>(std::string(c.context).size())),
-                         Text(c.key, static_cast<int32_t>(std::string(c.key).size()))),
+        EXPECT_EQ(is_key(answer, Key{Text(c.context, static_cast<int32_t>(std::string(c.context).size())),
+                                     Text(c.key, static_cast<int32_t>(std::string(c.key).size()))}),
                   c.accepted);
     }
     language_forget_option();

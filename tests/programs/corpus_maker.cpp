@@ -42,14 +42,14 @@ Played play(int32_t n, int32_t seed, int32_t policy, int32_t refusals, int32_t l
     int32_t cp = 0;
     int32_t picks = 0;
     for (;;) {
-        if (line_exhausted(board, n, Column{column})) {
+        if (line_exhausted(board, Column{column})) {
             played.ending = GameEnding::PLAYER_OUT;
             break;
         }
         std::vector<int32_t> numbers;
         std::vector<int32_t> absent;
         for (int32_t v = -9; v <= 9; ++v) {
-            if (find_in_column(board, n, column, v) == 0) {
+            if (find_in_column(board, Column{column}, v) == 0) {
                 absent.push_back(v);
             }
         }
@@ -91,17 +91,17 @@ Played play(int32_t n, int32_t seed, int32_t policy, int32_t refusals, int32_t l
         const int32_t value = numbers[k];
         // A pick typed with something after its two bytes, now and then.
         played.lines.push_back(std::to_string(value) + (picks % 5 == 4 ? " ok" : ""));
-        const int32_t row = find_in_column(board, n, column, value);
-        take_cell(board, row, column, pp);
+        const int32_t row = find_in_column(board, Column{column}, value);
+        pp += take_cell(board, row, column);
         ++picks;
-        if (line_exhausted(board, n, Row{row})) {
+        if (line_exhausted(board, Row{row})) {
             played.ending = GameEnding::COMPUTER_OUT;
             break;
         }
         ComputerStage stage = ComputerStage::LEAD;
-        const ComputerMove move = choose_computer_move(board, n, row, cp, pp, stage);
+        const ComputerMove move = choose_computer_move(board, row, Points{pp, cp}, stage);
         played.features.insert(std::string("stage ") + STAGE_NAMES[static_cast<int>(stage)]);
-        take_cell(board, row, move.column, cp);
+        cp += take_cell(board, row, move.column);
         if (move.finisher) {
             played.ending = GameEnding::FINISHER;
             break;

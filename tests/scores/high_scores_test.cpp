@@ -46,7 +46,7 @@ std::string shown_records(size_t count) {
 std::string run_update(int32_t player_points, int32_t n, const std::string& name, int32_t computer_points,
                        ConsoleMode mode = ConsoleMode::RAW) {
     Capture capture("\n", mode);
-    update_high_scores(player_points, n, field_of<8>(name), computer_points);
+    update_high_scores(Points{player_points, computer_points}, n, field_of<8>(name));
     return capture.output();
 }
 
@@ -321,7 +321,7 @@ TEST_F(HighScoresDeathTest, ClosedStandardDescriptorsNeverBecomeTheTable) {
                 limit_file_size(c.limit);
             }
             const Field<8> name = field_of<8>("ANA");
-            update_high_scores(60, 6, name, 1);
+            update_high_scores(Points{60, 1}, 6, name);
             return 0;
         });
         EXPECT_EQ(status, 1);

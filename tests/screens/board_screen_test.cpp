@@ -81,7 +81,7 @@ TEST(BoardScreen, PlayerViewShowsTheBoardWithTheActiveColumnAsOneBar) {
         Screen s(25, 80);
         cover_with_marks(s);
         Capture capture;
-        draw_player_view(board, k.line, PLAYER_POINTS, COMPUTER_POINTS, k.n, NAME);
+        draw_player_view(board, k.line, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
         s.feed(capture.output());
 
         expect_header(s, 1, 13);
@@ -115,8 +115,8 @@ TEST(BoardScreen, ComputerViewShowsTheActiveRowAsOneBarAndWipesThePlayersBar) {
         Screen s(25, 80);
         cover_with_marks(s);
         Capture capture;
-        draw_player_view(board, player_column, PLAYER_POINTS, COMPUTER_POINTS, k.n, NAME);
-        draw_computer_view(board, k.line, PLAYER_POINTS, COMPUTER_POINTS, k.n, NAME);
+        draw_player_view(board, player_column, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
+        draw_computer_view(board, k.line, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
         s.feed(capture.output());
 
         expect_header(s, 18, 24);
@@ -145,9 +145,9 @@ TEST(BoardScreen, HeaderTailGoesOutAsZeroBytes) {
     for (int view = 0; view < 2; ++view) {
         Capture capture("", ConsoleMode::RAW);
         if (view == 0) {
-            draw_player_view(board, 1, PLAYER_POINTS, COMPUTER_POINTS, 6, NAME);
+            draw_player_view(board, 1, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
         } else {
-            draw_computer_view(board, 1, PLAYER_POINTS, COMPUTER_POINTS, 6, NAME);
+            draw_computer_view(board, 1, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
         }
         const std::string raw = capture.output();
         const std::string header_end =
@@ -163,7 +163,7 @@ TEST(BoardScreen, ViewStartsAtTheTopLeftWhereverTheCursorWas) {
     Capture capture;
     // A no-advance record left at row 23: the header's control blank lands just after it.
     write_record({" ", ESC "[23;10Hzz", NO_ADVANCE});
-    draw_player_view(board, 2, PLAYER_POINTS, COMPUTER_POINTS, 6, NAME);
+    draw_player_view(board, 2, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
     s.feed(capture.output());
     EXPECT_EQ(s.text(23, 10, 4), "zz x");
     EXPECT_EQ(s.text(1, 1, 39), HEADER_TEXT);

@@ -30,8 +30,8 @@ void draw_game_over(Screen& s, int32_t& end_seconds, int32_t computer_points, in
     const Board board = dealt_board(N, 23, {{2, 1}, {2, 5}});
     cover_with_marks(s);
     Capture capture;
-    draw_player_view(board, 1, player_points, computer_points, N, NAME);
-    show_game_over(NAME, end_seconds, computer_points, player_points);
+    draw_player_view(board, 1, Points{player_points, computer_points}, NAME);
+    show_game_over(NAME, end_seconds, Points{player_points, computer_points});
     s.feed(capture.output());
 }
 

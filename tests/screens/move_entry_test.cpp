@@ -53,7 +53,7 @@ TEST(MoveEntry, TypedLinesAndTheirEntries) {
         SCOPED_TRACE(std::string("typed: ") + k.typed);
         Capture capture(k.typed, ConsoleMode::RAW);
         int32_t entry = -100;
-        enter_move(entry);
+        entry = enter_move();
         EXPECT_EQ(entry, k.entry);
         EXPECT_EQ(count_of(capture.output(), PROMPT), k.prompts);
     }
@@ -62,7 +62,7 @@ TEST(MoveEntry, TypedLinesAndTheirEntries) {
 TEST(MoveEntry, RepeatedPromptStartsWithoutALineAdvance) {
     Capture capture("q\n5\n", ConsoleMode::RAW);
     int32_t entry = 0;
-    enter_move(entry);
+    entry = enter_move();
     EXPECT_EQ(entry, 5);
     // The first record of the program and the first after a read both drop their control blank.
     EXPECT_EQ(capture.output(), PROMPT + PROMPT);
@@ -73,8 +73,8 @@ TEST(MoveEntry, EachLineIsReadAfresh) {
     Capture capture("-5\n-\n2\n", ConsoleMode::RAW);
     int32_t first = 0;
     int32_t second = 0;
-    enter_move(first);
-    enter_move(second);
+    first = enter_move();
+    second = enter_move();
     EXPECT_EQ(first, -5);
     EXPECT_EQ(second, 2);
     EXPECT_EQ(count_of(capture.output(), PROMPT), 3);
@@ -84,8 +84,7 @@ TEST(MoveEntry, EndOfInputEndsTheProgramInsteadOfAskingForEver) {
     EXPECT_EXIT(
         {
             Capture capture("a\n");
-            int32_t entry = 0;
-            enter_move(entry);
+            (void)enter_move();
         },
         ::testing::ExitedWithCode(1), "run-time error");
 }
@@ -97,9 +96,9 @@ TEST(MoveEntry, PromptAfterThePlayerViewStandsOnRow22) {
         Screen s(25, 80);
         cover_with_marks(s);
         Capture capture("5\n");
-        draw_player_view(board, 1, 0, 0, n, field_of<8>("ANA"));
+        draw_player_view(board, 1, Points{0, 0}, field_of<8>("ANA"));
         int32_t entry = 0;
-        enter_move(entry);
+        entry = enter_move();
         s.feed(capture.output());
         EXPECT_EQ(entry, 5);
         // Its control blank lands just after the bottom border.
@@ -118,8 +117,8 @@ TEST(Announcement, BrightRedOnRow22ThenWiped) {
     Screen s(25, 80);
     cover_with_marks(s);
     Capture capture;
-    draw_player_view(board, 1, 0, 0, n, field_of<8>("ANA"));
-    draw_computer_view(board, 3, 0, 0, n, field_of<8>("ANA"));
+    draw_player_view(board, 1, Points{0, 0}, field_of<8>("ANA"));
+    draw_computer_view(board, 3, Points{0, 0}, field_of<8>("ANA"));
     announce_pick(-7);
     const std::string out = capture.output();
 

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         }
         const int32_t n = 7;
         const int32_t computer = 0;
-        update_high_scores(points, n, name, computer);
+        update_high_scores(Points{points, computer}, n, name);
         console_flush();
         return 0;
     }

@@ -47,7 +47,7 @@ void run_update(int32_t points, int32_t n, const std::string& name) {
     Capture capture("\n", ConsoleMode::RAW);
     const Field<8> player_name = name_field(name);
     const int32_t computer = 0;
-    update_high_scores(points, n, player_name, computer);
+    update_high_scores(Points{points, computer}, n, player_name);
 }
 
 using WindowsFiles = InTempDirectory;

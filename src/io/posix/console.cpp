@@ -230,7 +230,7 @@ void system_console_start(ConsoleFacts& facts) {
         terminal_saved = true;
         system_keyboard_line_mode();
     }
-    facts.eight_bit_set = terminal_saved ? terminal_eight_bit_set(in_fd, out_fd) : EightBitSet::NONE;
+    facts.eight_bit_set = terminal_saved ? terminal_eight_bit_set(ConsoleFiles{in_fd, out_fd}) : EightBitSet::NONE;
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
@@ -249,9 +249,9 @@ void system_console_start(ConsoleFacts& facts) {
     }
 }
 
-void system_console_attach(int new_in_fd, int new_out_fd) {
-    in_fd = new_in_fd;
-    out_fd = new_out_fd;
+void system_console_attach(ConsoleFiles files) {
+    in_fd = files.in_fd;
+    out_fd = files.out_fd;
 }
 
 int system_console_write(const char* bytes, int64_t length) { return write_fully(out_fd, bytes, length); }
@@ -328,14 +328,12 @@ int32_t system_console_take_typed(char* bytes, int32_t capacity, bool& ended) {
     return taken;
 }
 
-void system_console_size(int32_t& rows, int32_t& columns) {
+WindowSize system_console_size() {
     struct winsize size {};
-    rows = 0;
-    columns = 0;
     if (isatty(out_fd) && ioctl(out_fd, TIOCGWINSZ, &size) == 0) {
-        rows = size.ws_row;
-        columns = size.ws_col;
+        return WindowSize{size.ws_row, size.ws_col};
     }
+    return WindowSize{0, 0};
 }
 
 void system_keyboard_restore() {

@@ -50,7 +50,9 @@ int32_t reported_column(const char* bytes, int32_t length) {
     return 0;
 }
 
-Answer ask(int in_fd, int out_fd) {
+Answer ask(ConsoleFiles files) {
+    const int in_fd = files.in_fd;
+    const int out_fd = files.out_fd;
     struct termios saved {};
     if (tcgetattr(in_fd, &saved) != 0) {
         return Answer::NONE;
@@ -88,7 +90,9 @@ Answer ask(int in_fd, int out_fd) {
 
 }  // namespace
 
-EightBitSet terminal_eight_bit_set(int in_fd, int out_fd) {
+EightBitSet terminal_eight_bit_set(ConsoleFiles files) {
+    const int in_fd = files.in_fd;
+    const int out_fd = files.out_fd;
     const char* codeset = nl_langinfo(CODESET);
     if (codeset == nullptr || equals(codeset, "UTF-8") || equals(codeset, "CP437") || equals(codeset, "IBM437") ||
         equals(codeset, "CP-437")) {
@@ -97,7 +101,7 @@ EightBitSet terminal_eight_bit_set(int in_fd, int out_fd) {
     if (!term_names_terminal() || isatty(in_fd) == 0 || isatty(out_fd) == 0) {
         return EightBitSet::NONE;
     }
-    if (ask(in_fd, out_fd) != Answer::TWO_COLUMNS) {
+    if (ask(files) != Answer::TWO_COLUMNS) {
         return EightBitSet::NONE;
     }
     if (equals(codeset, "ISO-8859-1")) {

@@ -1,5 +1,6 @@
 #pragma once
 // Whether the terminal decodes UTF-8, asked where the locale does not say so.
+#include "io/console_files.hpp"
 #include "io/eight_bit.hpp"
 
 // The 8-bit set that the terminal shows: where the locale's character set is neither
@@ -9,4 +10,4 @@
 // locale's set (ASCII for one not known here). NONE where the terminal moved one column
 // (it decodes UTF-8), gave no answer within a moment, or was not asked. The line is
 // erased again. Call after setlocale, with the terminal's modes saved.
-EightBitSet terminal_eight_bit_set(int in_fd, int out_fd);
+EightBitSet terminal_eight_bit_set(ConsoleFiles files);

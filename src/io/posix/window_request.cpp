@@ -14,10 +14,8 @@ constexpr int32_t WAIT_SLICES = 50;
 constexpr long SLICE_NANOSECONDS = 20L * 1000000L;
 
 bool size_reached(int32_t rows, int32_t columns) {
-    int32_t now_rows = 0;
-    int32_t now_columns = 0;
-    system_console_size(now_rows, now_columns);
-    return now_rows >= rows && now_columns >= columns;
+    const WindowSize now = system_console_size();
+    return now.rows >= rows && now.columns >= columns;
 }
 
 }  // namespace

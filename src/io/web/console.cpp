@@ -14,13 +14,12 @@ void system_console_start(ConsoleFacts& facts) {
     facts.interprets_escapes = true;
     // The page draws the rows the program marks double width stretched.
     facts.draws_double_width = true;
-    system_console_size(facts.rows, facts.columns);
+    const WindowSize size = system_console_size();
+    facts.rows = size.rows;
+    facts.columns = size.columns;
 }
 
-void system_console_size(int32_t& rows, int32_t& columns) {
-    rows = 25;
-    columns = 80;
-}
+WindowSize system_console_size() { return WindowSize{25, 80}; }
 
 // The page keeps its screen and its typed line whatever the browser does.
 bool system_console_screen_lost() { return false; }
@@ -36,7 +35,7 @@ void system_console_edit_keys(EditKeys& /*keys*/) {
     // The page edits its lines itself.
 }
 
-void system_console_attach(int /*in_fd*/, int /*out_fd*/) {
+void system_console_attach(ConsoleFiles /*files*/) {
     // The tests of the web build drive the page itself.
 }
 

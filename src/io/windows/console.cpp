@@ -61,9 +61,15 @@ bool is_console(HANDLE handle) {
     return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
 }
 
-void look_at_handles(HANDLE new_in, HANDLE new_out) {
-    in_handle = new_in;
-    out_handle = new_out;
+// The console's handles, input and output.
+struct ConsoleHandles {
+    HANDLE in;
+    HANDLE out;
+};
+
+void look_at_handles(ConsoleHandles handles) {
+    in_handle = handles.in;
+    out_handle = handles.out;
     in_is_console = is_console(in_handle);
     out_is_console = is_console(out_handle);
     typed_start = typed_end = 0;
@@ -88,7 +94,7 @@ int write_console(const wchar_t* units, int32_t count) {
 }
 
 int write_bytes(HANDLE handle, const char* bytes, int64_t length) {
-    return static_cast<int>(write_all(handle, bytes, length, -1, 0x40000000));
+    return static_cast<int>(write_all(handle, -1, bytes, length, 0x40000000));
 }
 
 // Where a chunk of UTF-8 may end: not inside a character's sequence.
@@ -219,7 +225,7 @@ int32_t widen(UINT code_page, const char* text, wchar_t* out, int32_t capacity) 
 }  // namespace
 
 void system_console_start(ConsoleFacts& facts) {
-    look_at_handles(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE));
+    look_at_handles(ConsoleHandles{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE)});
     // Characters reach the console as UTF-16, whatever its code page.
     facts.locale_is_cp437 = false;
     facts.interprets_escapes = false;
@@ -248,17 +254,18 @@ void system_console_start(ConsoleFacts& facts) {
     // console host's drawing of double-width lines cannot be checked here, and wine's
     // console lays the rows out wrongly after them.
     facts.draws_double_width = false;
-    system_console_size(facts.rows, facts.columns);
+    const WindowSize size = system_console_size();
+    facts.rows = size.rows;
+    facts.columns = size.columns;
 }
 
-void system_console_size(int32_t& rows, int32_t& columns) {
-    rows = 0;
-    columns = 0;
+WindowSize system_console_size() {
     CONSOLE_SCREEN_BUFFER_INFO screen{};
     if (out_is_console && GetConsoleScreenBufferInfo(out_handle, &screen) != 0) {
-        rows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
-        columns = screen.srWindow.Right - screen.srWindow.Left + 1;
+        return WindowSize{screen.srWindow.Bottom - screen.srWindow.Top + 1,
+                          screen.srWindow.Right - screen.srWindow.Left + 1};
     }
+    return WindowSize{0, 0};
 }
 
 // The console keeps its window's contents across a resize, and a console program is
@@ -276,10 +283,12 @@ void system_console_edit_keys(EditKeys& /*keys*/) {
     // The console edits its lines itself.
 }
 
-void system_console_attach(int in_fd, int out_fd) {
+void system_console_attach(ConsoleFiles files) {
     // The C library gives a descriptor's handle as a number.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    look_at_handles(reinterpret_cast<HANDLE>(_get_osfhandle(in_fd)), reinterpret_cast<HANDLE>(_get_osfhandle(out_fd)));
+    // NOLINTBEGIN(performance-no-int-to-ptr)
+    look_at_handles(ConsoleHandles{reinterpret_cast<HANDLE>(_get_osfhandle(files.in_fd)),
+                                   reinterpret_cast<HANDLE>(_get_osfhandle(files.out_fd))});
+    // NOLINTEND(performance-no-int-to-ptr)
 }
 
 int system_console_write(const char* bytes, int64_t length) {

@@ -91,7 +91,7 @@ bool file_identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
 
 // Every byte, at the offset or at the handle's own position when it is negative.
 int32_t write_file(HANDLE handle, const char* bytes, int64_t length, int64_t offset) {
-    const DWORD error = write_all(handle, bytes, length, offset, 0x10000);
+    const DWORD error = write_all(handle, offset, bytes, length, 0x10000);
     return error == 0 ? 0 : write_status(error);
 }
 

@@ -1,6 +1,6 @@
 #include "io/windows/write_all.hpp"
 
-DWORD write_all(HANDLE handle, const char* bytes, int64_t length, int64_t offset, DWORD chunk) {
+DWORD write_all(HANDLE handle, int64_t offset, const char* bytes, int64_t length, DWORD chunk) {
     while (length > 0) {
         const DWORD most = length > chunk ? chunk : static_cast<DWORD>(length);
         OVERLAPPED at = at_offset(offset);

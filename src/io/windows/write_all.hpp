@@ -17,4 +17,4 @@ inline OVERLAPPED at_offset(int64_t offset) {
 // Every byte at offset, or at the handle's own position when offset is negative, at
 // most chunk bytes a call, again after a short write: 0, or the system's error
 // (ERROR_DISK_FULL when a write takes nothing).
-DWORD write_all(HANDLE handle, const char* bytes, int64_t length, int64_t offset, DWORD chunk);
+DWORD write_all(HANDLE handle, int64_t offset, const char* bytes, int64_t length, DWORD chunk);
