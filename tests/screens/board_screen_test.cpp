@@ -8,6 +8,7 @@
 
 #include "game_screen.hpp"
 #include "harness/capture.hpp"
+#include "harness/rendered.hpp"
 #include "harness/screen.hpp"
 #include "io/terminal.hpp"
 #include "screens/board_screen.hpp"
@@ -80,9 +81,7 @@ TEST(BoardScreen, PlayerViewShowsTheBoardWithTheActiveColumnAsOneBar) {
         const Board board = dealt_board(k.n, k.seed, k.taken);
         Screen s(25, 80);
         cover_with_marks(s);
-        Capture capture;
-        draw_player_view(board, k.line, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
-        s.feed(capture.output());
+        render_onto(s, [&] { draw_player_view(board, k.line, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME); });
 
         expect_header(s, 1, 13);
         expect_border(s, 2, k.n, true);
@@ -114,10 +113,10 @@ TEST(BoardScreen, ComputerViewShowsTheActiveRowAsOneBarAndWipesThePlayersBar) {
         const int32_t player_column = k.line == 1 ? k.n : 1;
         Screen s(25, 80);
         cover_with_marks(s);
-        Capture capture;
-        draw_player_view(board, player_column, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
-        draw_computer_view(board, k.line, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
-        s.feed(capture.output());
+        render_onto(s, [&] {
+            draw_player_view(board, player_column, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
+            draw_computer_view(board, k.line, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
+        });
 
         expect_header(s, 18, 24);
         expect_border(s, 2, k.n, true);
@@ -160,11 +159,11 @@ TEST(BoardScreen, ViewStartsAtTheTopLeftWhereverTheCursorWas) {
     const Board board = dealt_board(6, 42);
     Screen s(25, 80);
     cover_with_marks(s);
-    Capture capture;
-    // A no-advance record left at row 23: the header's control blank lands just after it.
-    write_record({" ", ESC "[23;10Hzz", NO_ADVANCE});
-    draw_player_view(board, 2, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
-    s.feed(capture.output());
+    render_onto(s, [&] {
+        // A no-advance record left at row 23: the header's control blank lands just after it.
+        write_record({" ", ESC "[23;10Hzz", NO_ADVANCE});
+        draw_player_view(board, 2, Points{PLAYER_POINTS, COMPUTER_POINTS}, NAME);
+    });
     EXPECT_EQ(s.text(23, 10, 4), "zz x");
     EXPECT_EQ(s.text(1, 1, 39), HEADER_TEXT);
     EXPECT_EQ(s.cell(2, 1).text, BORDER_GLYPH);

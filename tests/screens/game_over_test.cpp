@@ -6,9 +6,10 @@
 
 #include "game/random.hpp"
 #include "game_screen.hpp"
-#include "harness/capture.hpp"
+#include "harness/rendered.hpp"
 #include "harness/screen.hpp"
 #include "io/terminal.hpp"
+#include "io/testing.hpp"
 #include "screens/board_screen.hpp"
 #include "screens/game_over.hpp"
 
@@ -29,10 +30,10 @@ const char* const PLAYER_REMARKS[] = {"(Cista slucajnost !)", "(Imas srece !)", 
 void draw_game_over(Screen& s, int32_t& end_seconds, int32_t computer_points, int32_t player_points) {
     const Board board = dealt_board(N, 23, {{2, 1}, {2, 5}});
     cover_with_marks(s);
-    Capture capture;
-    draw_player_view(board, 1, Points{player_points, computer_points}, NAME);
-    show_game_over(NAME, end_seconds, Points{player_points, computer_points});
-    s.feed(capture.output());
+    render_onto(s, [&] {
+        draw_player_view(board, 1, Points{player_points, computer_points}, NAME);
+        show_game_over(NAME, end_seconds, Points{player_points, computer_points});
+    });
 }
 
 bool is_bright_red(const Cell& c) { return c.bold && c.fg == 1 && !c.blink && !c.reverse && c.bg == -1; }

@@ -5,6 +5,7 @@
 
 #include "game_screen.hpp"
 #include "harness/capture.hpp"
+#include "harness/rendered.hpp"
 #include "harness/screen.hpp"
 #include "io/terminal.hpp"
 #include "screens/board_screen.hpp"
@@ -95,11 +96,14 @@ TEST(MoveEntry, PromptAfterThePlayerViewStandsOnRow22) {
         const Board board = dealt_board(n, 11);
         Screen s(25, 80);
         cover_with_marks(s);
-        Capture capture("5\n");
-        draw_player_view(board, 1, Points{0, 0}, field_of<8>("ANA"));
         int32_t entry = 0;
-        entry = enter_move();
-        s.feed(capture.output());
+        render_onto(
+            s,
+            [&] {
+                draw_player_view(board, 1, Points{0, 0}, field_of<8>("ANA"));
+                entry = enter_move();
+            },
+            "5\n");
         EXPECT_EQ(entry, 5);
         // Its control blank lands just after the bottom border.
         EXPECT_EQ(s.cell(2 * n + 3, 4 * n).text, " ");
