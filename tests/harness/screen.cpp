@@ -75,6 +75,18 @@ std::string rewrite_sgr(std::string_view params) {
     return out;
 }
 
+// Where the bytes end inside a UTF-8 character: the offset of its lead, else the length.
+std::size_t cut_character(std::string_view bytes) {
+    std::size_t lead = bytes.size();
+    while (lead > 0 && bytes.size() - lead < 4 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead == 0) return bytes.size();
+    const auto first = static_cast<unsigned char>(bytes[lead - 1]);
+    const std::size_t length = first >= 0xF8 ? 0 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
+    return bytes.size() - (lead - 1) < length ? lead - 1 : bytes.size();
+}
+
 }  // namespace
 
 Screen::Screen(int rows, int cols) : rows_(rows), cols_(cols) {
@@ -92,6 +104,8 @@ Screen::Screen(int rows, int cols, std::string_view bytes) : Screen(rows, cols) 
 Screen::~Screen() { vterm_free(vt_); }
 
 void Screen::set_utf8(bool on) {
+    utf8_ = on;
+    held_.clear();
     vterm_set_utf8(vt_, on ? 1 : 0);
     // The state takes its decoding at a reset.
     vterm_screen_reset(screen_, 1);
@@ -120,7 +134,8 @@ void Screen::end_csi(std::string& out, char final_byte) {
 
 void Screen::feed(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size() + 8);
+    out.swap(held_);
+    out.reserve(out.size() + bytes.size() + 8);
     for (char ch : bytes) {
         auto b = static_cast<unsigned char>(ch);
         switch (scan_) {
@@ -164,6 +179,12 @@ void Screen::feed(std::string_view bytes) {
             }
             break;
         }
+    }
+    if (utf8_) {
+        // A character cut by the end of the feed waits for its rest.
+        const std::size_t cut = cut_character(out);
+        held_.assign(out, cut, std::string::npos);
+        out.resize(cut);
     }
     if (!out.empty()) vterm_input_write(vt_, out.data(), out.size());
 }

@@ -65,5 +65,11 @@ private:
     // Escape-sequence scanner state for the conceal rewrite (see feed()).
     enum class Scan { TEXT, ESCAPE, CSI } scan_ = Scan::TEXT;
     std::string pending_;
+    // The lead of a UTF-8 character that a feed ended inside, given to libvterm with the
+    // rest: this libvterm decodes a character split across two writes wrongly where its
+    // run of text began with an ASCII byte (a replacement glyph, and one more at the
+    // next text).
+    std::string held_;
+    bool utf8_ = true;
     std::string answers_;
 };

@@ -95,6 +95,28 @@ TEST(ScreenHarness, SequencesSplitAcrossFeeds) {
     EXPECT_FALSE(s.cell(3, 5).conceal);
 }
 
+// The output read from the terminal comes in chunks that may cut a character: fed in
+// two parts at any byte, the screen is the one fed whole. (This libvterm decodes a
+// character cut after a run of text that began with ASCII as replacement glyphs.)
+TEST(ScreenHarness, CharacterSplitAcrossFeedsAtAnyByte) {
+    const std::string bytes =
+        "\x1b[20;18HX\xe2\x97\x99\xe2\x99\xaa\xe2\x86\x92\xe2\x86\x90[2J\r\n"
+        "\x1b[2J\x1b[H\x1b[46;34mX?\xc3\xa9\xf0\x9f\x98\x80|";
+    const Screen whole(25, 80, bytes);
+    ASSERT_EQ(whole.text(1, 1, 3), "X?\xc3\xa9");
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        Screen s;
+        s.feed(std::string_view(bytes).substr(0, cut));
+        if (cut == 19 || cut == 20) {
+            // The name cut inside its last glyph: shown once it is whole.
+            EXPECT_EQ(s.text(20, 18, 5), "X\xe2\x97\x99\xe2\x99\xaa\xe2\x86\x92 ");
+        }
+        s.feed(std::string_view(bytes).substr(cut));
+        EXPECT_EQ(s.dump(), whole.dump());
+    }
+}
+
 TEST(ScreenHarness, UnknownSetModeAndDeviceQueriesAreHarmless) {
     Screen s;
     s.feed("A\x1b[=3h\x1b[6n\x1b[cB");
