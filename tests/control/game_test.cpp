@@ -658,9 +658,16 @@ TEST(GameRun, TextTypedBeforeAnInterruptIsNotLeftForTheShell) {
         ASSERT_TRUE(play.reach(MOVE_PROMPT)) << play.screen().dump();
         play.session().send("abc");
         ASSERT_TRUE(play.reach("abc")) << play.screen().dump();
+        const std::size_t interrupted_at = play.session().output().size();
         play.session().send(c.typed);
-        // The way out ends the game's output; the shell reads next.
-        ASSERT_TRUE(play.reach("\x1b[0m\r\r\n")) << printable(play.session().output());
+        // The way out ends the game's output; the shell reads next (and may say "Quit"
+        // before the test looks, so the way out is looked for, not as the output's end).
+        ASSERT_TRUE(play.session().wait_for(
+            [&](const Screen&) {
+                return play.session().output().find("\x1b[0m\r\r\n", interrupted_at) != std::string::npos;
+            },
+            10000))
+            << printable(play.session().output());
         play.session().type("");
         ASSERT_TRUE(play.session().wait_for_text("[")) << play.screen().dump();
         EXPECT_EQ(play.session().wait_exit(), 0);
