@@ -985,13 +985,17 @@ TEST_F(RecordFileTest, LinksWithLongTextsAreRewrittenThroughThemselves) {
 
 // The open descriptors of this process, and the locks it holds.
 int open_descriptors() { return static_cast<int>(directory_names("/proc/self/fd").size()); }
+// Counted on the process's own descriptors ("lock:" lines of their fdinfo): /proc/locks is
+// read a page at a time, and other processes' locks that come and go meanwhile make its
+// lines skip or repeat; a lock goes with an open descriptor, so none is missed.
 int held_locks() {
-    std::ifstream locks("/proc/locks");
-    std::string line;
     int held = 0;
-    const std::string pid = " " + std::to_string(getpid()) + " ";
-    while (std::getline(locks, line)) {
-        held += line.find(pid) != std::string::npos ? 1 : 0;
+    for (const std::string& fd : directory_names("/proc/self/fd")) {
+        std::ifstream info("/proc/self/fdinfo/" + fd);
+        std::string line;
+        while (std::getline(info, line)) {
+            held += line.rfind("lock:", 0) == 0 ? 1 : 0;
+        }
     }
     return held;
 }
