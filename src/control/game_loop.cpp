@@ -73,17 +73,25 @@ constexpr Choice CHOICES[] = {{"a", "A", 6}, {"b", "B", 7}, {"c", "C", 8}, {"d",
     end_program(0);
 }
 
+// The menu's answer names a size: it becomes the board's.
+bool size_chosen() {
+    for (const Choice& choice : CHOICES) {
+        if (text_equal(menu_answer, choice.lower) || text_equal(menu_answer, choice.upper)) {
+            board_size = choice.size;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The reader's menu: the answers, then the question until one of them; ? says them again.
 bool choose_board_size_told() {
     tell_size_menu();
     for (;;) {
         ask_size();
         read_field(2, menu_answer);
-        for (const Choice& choice : CHOICES) {
-            if (text_equal(menu_answer, choice.lower) || text_equal(menu_answer, choice.upper)) {
-                board_size = choice.size;
-                return true;
-            }
+        if (size_chosen()) {
+            return true;
         }
         if (is_key(menu_answer, LEAVE_KEY)) {
             return false;
@@ -102,11 +110,8 @@ bool choose_board_size() {
     for (;;) {
         show_size_prompt();
         read_field(2, menu_answer);
-        for (const Choice& choice : CHOICES) {
-            if (text_equal(menu_answer, choice.lower) || text_equal(menu_answer, choice.upper)) {
-                board_size = choice.size;
-                return true;
-            }
+        if (size_chosen()) {
+            return true;
         }
         if (is_key(menu_answer, LEAVE_KEY)) {
             return false;

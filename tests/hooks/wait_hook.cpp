@@ -82,6 +82,8 @@ int poll(struct pollfd* fds, nfds_t count, int timeout) {
     return real_poll(fds, count, timeout);
 }
 
+// The program's own sleeps, told to the test and then slept exactly as asked: the hook
+// adds no wait of its own, it only says that the program began one.
 int nanosleep(const struct timespec* pause, struct timespec* left) {
     static auto real_nanosleep = next<int (*)(const struct timespec*, struct timespec*)>("nanosleep");
     signal_wait('s');
